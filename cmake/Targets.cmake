@@ -32,8 +32,9 @@ function(dvr_library name)
 endfunction()
 
 # dvr_gtest(<name> DIRS <dir>... LIBS <lib>...)
-# One GoogleTest program from every *_test.cpp in the folders; each test case
-# becomes a CTest test. Skipped while the folders hold no test.
+# One GoogleTest program from every *_test.cpp in the folders, with GoogleTest's
+# main unless a test file defines its own; each test case becomes a CTest test.
+# Skipped while the folders hold no test.
 function(dvr_gtest name)
     cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
     set(sources)
@@ -45,7 +46,7 @@ function(dvr_gtest name)
         return()
     endif()
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest_main GTest::gmock)
     dvr_target_warnings(${name})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     gtest_discover_tests(${name}

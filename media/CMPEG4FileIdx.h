@@ -1,0 +1,126 @@
+#pragma once
+// CMPEG4FileIdx: the frame table of one channel. For every frame it holds the
+// key-frame flag, the offset of the frame's RecordedFrameHeader and the payload
+// length (FrameIndexEntry). Both programs use it:
+//  - the player scans a channel file into the table (Build), appends the table
+//    to the file as its index (BuildAndAppend) and later only loads it (Load);
+//  - the viewer cuts each received stream block into frames (BuildFromBuffer).
+// Everything read from files and blocks is untrusted: scans stop at the first
+// frame that does not fit, Load accepts only a self-consistent index, and no
+// byte outside the data is read.
+//
+// Threads. The object has no lock:
+//  - Build, BuildAndAppend, Load, BuildFromBuffer, Clear and every accessor of
+//    the table are called by one thread at a time, the object's user (the
+//    player's indexing worker or UI thread, one viewer stream thread). Nobody
+//    reads the table while a scan or load on it runs.
+//  - GetProgress() and GetFileLength() may be read from any thread at any time,
+//    e.g. by a UI timer that shows the progress of a scan running on a worker.
+//  - A file scan calls its progress callback on the scanning thread. Its abort
+//    flag may be set from any thread; the scan sees it before the next frame.
+// The scans never touch a window and never show a message: the caller turns
+// the results into texts (NOT_EXISTS_INDEX_TEXT for a failed Load).
+
+#include "media/FrameIndexEntry.h"
+#include "media/RecordedFrameHeader.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace dvr {
+
+// What the player's window says when Load finds no usable index.
+inline constexpr char NOT_EXISTS_INDEX_TEXT[] = "Not Exists INDEX.";
+
+enum class IndexLoadResult {
+    Loaded,     // the table holds the file's index
+    NoIndex,    // the file does not end with a FrameIndexTrailer
+    BadIndex,   // it does, but length, count or entries do not fit the file
+    CannotRead, // the file cannot be opened or read
+};
+
+// Called by a file scan on the scanning thread each time its progress value
+// changes (after every frame, and once with fileLength when the scan is
+// complete). Keep it short: it runs once per frame.
+using ScanProgressCallback = std::function<void(uint64_t progress, uint64_t fileLength)>;
+
+} // namespace dvr
+
+class CMPEG4FileIdx {
+public:
+    CMPEG4FileIdx() = default;
+    ~CMPEG4FileIdx() = default;
+    CMPEG4FileIdx(const CMPEG4FileIdx&) = delete;
+    CMPEG4FileIdx& operator=(const CMPEG4FileIdx&) = delete;
+
+    // Empties the table (count 0).
+    void Clear();
+
+    // Scans a channel file into the table; the file is not changed. The scan
+    // starts at 1024 behind the file header, or at 0 when the file has no
+    // header magic and begins with a frame or a VolPrefix (a live recording
+    // whose index was never written). It stops at the end of the file, at a
+    // trailing piece shorter than a frame header, at a frame that runs past the
+    // end (that frame is left out) or at a position without FF FF (the last
+    // entry before it is dropped).
+    // Returns 1 when the scan completed, 0 when the file cannot be opened or
+    // read or when `abort` was set (the table is then empty).
+    int Build(const std::filesystem::path& path, const dvr::ScanProgressCallback& progress = {},
+              const std::atomic<bool>* abort = nullptr);
+
+    // Build, then appends the table to the file: a gap byte 0 at the present
+    // end D, the entries, and the trailer {D, count, FRAME_INDEX_MAGIC}. Use
+    // it only on a file whose Load failed. Returns 1 when the index was
+    // written, 0 otherwise (as Build, or a failed write; the file then keeps
+    // its previous length and data).
+    int BuildAndAppend(const std::filesystem::path& path,
+                       const dvr::ScanProgressCallback& progress = {},
+                       const std::atomic<bool>* abort = nullptr);
+
+    // Reads the index at the end of a channel file. Accepted only when the
+    // trailer carries FRAME_INDEX_MAGIC, the file is exactly dataLength + 1 +
+    // 16 x count + 12 bytes long and every entry lies inside the data. Any
+    // other result leaves the table empty; the file is then taken as not
+    // indexed. Shows nothing.
+    dvr::IndexLoadResult Load(const std::filesystem::path& path);
+
+    // Cuts a stream block into frames, from offset 0; entry offsets are
+    // positions within the block. Stops at a position without FF FF, at a
+    // header or payload that would run past the block, keeping every entry
+    // made before. Returns 1.
+    int BuildFromBuffer(const uint8_t* block, std::size_t length);
+
+    std::size_t GetFrameCount() const { return m_entries.size(); }
+    // Entry i's fields; 0 (or false) when i is not below GetFrameCount().
+    uint32_t GetFrameOffset(std::size_t i) const;
+    uint32_t GetFrameLength(std::size_t i) const;
+    bool IsKeyFrame(std::size_t i) const;
+    // The whole table, in file (or block) order.
+    const std::vector<FrameIndexEntry>& GetEntries() const { return m_entries; }
+    // The last frame header a scan accepted (zeros before the first scan).
+    const RecordedFrameHeader& GetLastHeader() const { return m_lastHeader; }
+
+    // Offset that the running file scan has reached; equals GetFileLength()
+    // once the scan is complete. Any thread.
+    uint64_t GetProgress() const { return m_progress.load(std::memory_order_relaxed); }
+    // Length of the file that the last file scan read. Any thread.
+    uint64_t GetFileLength() const { return m_fileLength.load(std::memory_order_relaxed); }
+
+private:
+    bool ScanFile(const std::filesystem::path& path, const dvr::ScanProgressCallback& progress,
+                  const std::atomic<bool>* abort);
+    bool AppendIndex(const std::filesystem::path& path) const;
+    void AddFrame(const RecordedFrameHeader& header, uint64_t offset);
+    void SetProgress(uint64_t value, const dvr::ScanProgressCallback& progress);
+
+    // Written by file scans; read from any thread.
+    std::atomic<uint64_t> m_fileLength{0};
+    std::atomic<uint64_t> m_progress{0};
+    // The user's thread only.
+    std::vector<FrameIndexEntry> m_entries;
+    RecordedFrameHeader m_lastHeader;
+};
