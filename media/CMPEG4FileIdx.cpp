@@ -111,8 +111,7 @@ void CMPEG4FileIdx::SetProgress(uint64_t value, const dvr::ScanProgressCallback&
 }
 
 int CMPEG4FileIdx::Build(const std::filesystem::path& path,
-                         const dvr::ScanProgressCallback& progress,
-                         const std::atomic<bool>* abort)
+                         const dvr::ScanProgressCallback& progress, const std::atomic<bool>* abort)
 {
     return ScanFile(path, progress, abort) ? 1 : 0;
 }
@@ -250,7 +249,8 @@ IndexLoadResult CMPEG4FileIdx::Load(const std::filesystem::path& path)
     std::vector<uint8_t> buffer(ENTRIES_PER_CHUNK * FrameIndexEntry::SIZE);
     uint64_t at = trailer.entriesOffset();
     while (entries.size() < trailer.count) {
-        const std::size_t n = std::min<std::size_t>(ENTRIES_PER_CHUNK, trailer.count - entries.size());
+        const std::size_t n =
+            std::min<std::size_t>(ENTRIES_PER_CHUNK, trailer.count - entries.size());
         const std::size_t bytes = n * FrameIndexEntry::SIZE;
         const auto read = file.readAt(buffer.data(), bytes, at);
         if (!read)
@@ -258,7 +258,8 @@ IndexLoadResult CMPEG4FileIdx::Load(const std::filesystem::path& path)
         if (*read != bytes)
             return IndexLoadResult::BadIndex;
         for (std::size_t k = 0; k < n; ++k) {
-            const FrameIndexEntry e = FrameIndexEntry::parse(buffer.data() + k * FrameIndexEntry::SIZE);
+            const FrameIndexEntry e =
+                FrameIndexEntry::parse(buffer.data() + k * FrameIndexEntry::SIZE);
             if (uint64_t{e.offset} + RecordedFrameHeader::SIZE + e.length > trailer.dataLength)
                 return IndexLoadResult::BadIndex;
             entries.push_back(e);
@@ -277,7 +278,8 @@ int CMPEG4FileIdx::BuildFromBuffer(const uint8_t* block, std::size_t length)
     uint64_t p = 0;
     while (p < length) {
         const uint64_t remaining = length - p;
-        const std::size_t available = static_cast<std::size_t>(std::min<uint64_t>(remaining, POSITION_BYTES));
+        const std::size_t available =
+            static_cast<std::size_t>(std::min<uint64_t>(remaining, POSITION_BYTES));
         const StepResult r = examinePosition(block + p, available, remaining);
         const uint64_t headerAt = p + r.headerOffset;
         if (r.step != Step::Frame || headerAt > MAX_OFFSET)

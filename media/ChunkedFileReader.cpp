@@ -15,8 +15,7 @@ ChunkedFileReader::View ChunkedFileReader::at(uint64_t offset, std::size_t want)
     assert(want <= m_buffer.size());
     if (offset >= m_end)
         return {nullptr, 0, true};
-    const std::size_t needed =
-        static_cast<std::size_t>(std::min<uint64_t>(want, m_end - offset));
+    const std::size_t needed = static_cast<std::size_t>(std::min<uint64_t>(want, m_end - offset));
     const bool held = offset >= m_bufferOffset && offset - m_bufferOffset <= m_bufferLength &&
                       m_bufferLength - (offset - m_bufferOffset) >= needed;
     if (!held) {

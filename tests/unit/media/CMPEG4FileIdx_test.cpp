@@ -233,8 +233,8 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
     {
         Bytes b = live.bytes();
         b.resize(b.size() - 1);
-        cases.push_back({"live recording cut off before its index",
-                         b, firstFrames(live.frames(), n - 1)});
+        cases.push_back(
+            {"live recording cut off before its index", b, firstFrames(live.frames(), n - 1)});
     }
     {
         RecordingFileBuilder b = liveRecording();
@@ -244,7 +244,8 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
     {
         Bytes b = dl.bytes();
         b.insert(b.end(), 64, 0x11);
-        cases.push_back({"garbage after the frames costs the last one", b, firstFrames(all, n - 1)});
+        cases.push_back(
+            {"garbage after the frames costs the last one", b, firstFrames(all, n - 1)});
     }
     {
         RecordingFileBuilder b(true);
@@ -260,7 +261,8 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
         b.addVolPrefix();
         b.addVolPrefix();
         addBlocks(b, 1, {30});
-        cases.push_back({"two VolPrefix blocks at one position", b.bytes(), firstFrames(b.frames(), 1)});
+        cases.push_back(
+            {"two VolPrefix blocks at one position", b.bytes(), firstFrames(b.frames(), 1)});
     }
     {
         Bytes b = dl.bytes();
@@ -409,7 +411,8 @@ TEST_F(FrameIndexFile, LoadAcceptsOnlyASelfConsistentIndex)
     };
     const Case cases[] = {
         {"index written by hand", good, IndexLoadResult::Loaded},
-        {"bad trailer magic", patch32(good, trailer + 8, INDEX_MAGIC ^ 1), IndexLoadResult::NoIndex},
+        {"bad trailer magic", patch32(good, trailer + 8, INDEX_MAGIC ^ 1),
+         IndexLoadResult::NoIndex},
         {"count one too large", patch32(good, trailer + 4, count + 1), IndexLoadResult::BadIndex},
         {"count one too small", patch32(good, trailer + 4, count - 1), IndexLoadResult::BadIndex},
         {"count far too large", patch32(good, trailer + 4, 0xFFFFFFFF), IndexLoadResult::BadIndex},
@@ -503,11 +506,12 @@ TEST_F(FrameIndexFile, ProgressAfterEveryFrameEndsAtTheFileLength)
         const auto path = write("11.H264", v.bytes);
         std::vector<uint64_t> seen;
         CMPEG4FileIdx idx;
-        ASSERT_EQ(idx.Build(path, [&](uint64_t progress, uint64_t length) {
-            EXPECT_EQ(length, v.bytes.size());
-            EXPECT_EQ(idx.GetProgress(), progress);
-            seen.push_back(progress);
-        }),
+        ASSERT_EQ(idx.Build(path,
+                            [&](uint64_t progress, uint64_t length) {
+                                EXPECT_EQ(length, v.bytes.size());
+                                EXPECT_EQ(idx.GetProgress(), progress);
+                                seen.push_back(progress);
+                            }),
                   1);
         std::vector<uint64_t> expected;
         for (std::size_t i = 0; i < v.frames; ++i)
@@ -597,8 +601,8 @@ TEST_F(FrameIndexFile, TableGrowsPastOneMebiEntriesKeepingAll)
 
     auto check = [&](const CMPEG4FileIdx& idx, const char* what) {
         ASSERT_EQ(idx.GetFrameCount(), frames) << what;
-        for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{0xFFFFF},
-                              std::size_t{0x100000}}) {
+        for (std::size_t i :
+             {std::size_t{0}, std::size_t{1}, std::size_t{0xFFFFF}, std::size_t{0x100000}}) {
             EXPECT_EQ(idx.GetFrameOffset(i), 32 * i) << what << " entry " << i;
             EXPECT_FALSE(idx.IsKeyFrame(i)) << what << " entry " << i;
         }

@@ -21,8 +21,8 @@ TEST(ChunkedFileReader, ViewsMatchTheFileAcrossChunkBoundaries)
     for (std::size_t chunk : {std::size_t{62}, std::size_t{64}, std::size_t{100}}) {
         ChunkedFileReader reader(file, data.size(), chunk);
         // Forward steps of odd sizes, as a scan makes them, and a few steps back.
-        for (uint64_t offset : {0, 1, 30, 61, 62, 63, 127, 128, 500, 200, 938, 939, 990, 999, 1000,
-                                1200}) {
+        for (uint64_t offset :
+             {0, 1, 30, 61, 62, 63, 127, 128, 500, 200, 938, 939, 990, 999, 1000, 1200}) {
             const auto v = reader.at(offset, 62);
             ASSERT_TRUE(v.ok);
             const std::size_t expected =

@@ -66,12 +66,12 @@ TEST(RecordedFrameHeader, EffectiveRate)
         float rate;
     };
     const Case cases[] = {
-        {1, 1, 0, 1, 25.0f},  // PAL full rate
-        {1, 1, 9, 2, 12.5f},  // interlaced adds one to the divisor
-        {0, 2, 1, 2, 15.0f},  // NTSC
-        {7, 3, 0, 3, 10.0f},  // any standard but 1 is NTSC
-        {1, 0, 0, 1, 25.0f},  // divisor 0 counts as 1, never an infinite rate
-        {0, 0, 9, 1, 30.0f},  // interlaced with divisor 0
+        {1, 1, 0, 1, 25.0f}, // PAL full rate
+        {1, 1, 9, 2, 12.5f}, // interlaced adds one to the divisor
+        {0, 2, 1, 2, 15.0f}, // NTSC
+        {7, 3, 0, 3, 10.0f}, // any standard but 1 is NTSC
+        {1, 0, 0, 1, 25.0f}, // divisor 0 counts as 1, never an infinite rate
+        {0, 0, 9, 1, 30.0f}, // interlaced with divisor 0
         {1, 4, 0, 4, 6.25f},
     };
     for (const Case& c : cases) {

@@ -110,8 +110,8 @@ TEST(RecordingFileHeader, ByteLayoutAsLaidOutByHand)
     put(108, {0x00, 0x00, 0x48, 0x41}); // 12.5f
     put(116, {1, 0, 0, 0});
     put(124, {1, 0, 0, 0});
-    put(128, {0xC0, 0x02, 0, 0});       // 704
-    put(132, {0x40, 0x02, 0, 0});       // 576
+    put(128, {0xC0, 0x02, 0, 0}); // 704
+    put(132, {0x40, 0x02, 0, 0}); // 576
     put(136, {1, 0, 0, 0});
     put(140, {5, 0, 0, 0});
     put(172, {0xD0, 0xC0, 0xB0, 0xA0}); // UTC marker
@@ -156,8 +156,8 @@ assert len(data) == 1024, len(data)
 assert struct.pack(fmt, *fields) + bytes(848) == data, 'stray bytes'
 print(fields[0].hex(), *fields[1:])
 )";
-    const auto result = dvr::test::runPython(dir.path(), "header.py", script,
-                                             {(dir / "header.bin").string()});
+    const auto result =
+        dvr::test::runPython(dir.path(), "header.py", script, {(dir / "header.bin").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output,
               "d4d4d4d4 176 15 7.5 2 0 352 240 -1 -1 123456789 287454020 4294967294 42 0\n");
