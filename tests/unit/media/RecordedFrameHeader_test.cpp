@@ -11,17 +11,16 @@ using dvr::test::TestFrame;
 
 TEST(RecordedFrameHeader, ReadsEveryFieldAndIgnoresTheUninterpretedBits)
 {
-    TestFrame f;
-    f.payloadLength = 0xABCDE;
-    f.frameType = 2;
-    f.channel = 0xB;
-    f.kind = 9;
-    f.videoStandard = 1;
-    f.rateDivisor = 3;
-    f.width = 704;
-    f.height = 576;
-    f.seconds = 0x5F5E1234;
-    f.microseconds = 987654;
+    const TestFrame f{.payloadLength = 0xABCDE,
+                      .frameType = 2,
+                      .channel = 0xB,
+                      .kind = 9,
+                      .videoStandard = 1,
+                      .rateDivisor = 3,
+                      .width = 704,
+                      .height = 576,
+                      .seconds = 0x5F5E1234,
+                      .microseconds = 987654};
     std::vector<uint8_t> bytes = frameHeaderBytes(f);
     bytes[6] |= 0x10 | 0x80; // info bits 20 and 23 carry nothing
 

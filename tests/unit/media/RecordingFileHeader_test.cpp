@@ -88,13 +88,8 @@ TEST(RecordingFileHeader, UtcMarkerOnlyAboveFirmware156)
 
 TEST(RecordingFileHeader, ByteLayoutAsLaidOutByHand)
 {
-    TestFrame f;
-    f.videoStandard = 1;
-    f.rateDivisor = 1;
-    f.kind = 9;
-    f.channel = 3;
-    f.width = 704;
-    f.height = 576;
+    const TestFrame f{
+        .channel = 3, .kind = 9, .videoStandard = 1, .rateDivisor = 1, .width = 704, .height = 576};
     const RecordingFileHeader h = RecordingFileHeader::derive(headerOf(f), 200);
 
     std::vector<uint8_t> written(RecordingFileHeader::SIZE, 0xEE);
@@ -128,13 +123,8 @@ TEST(RecordingFileHeader, ByteLayoutAsLaidOutByHand)
 
 TEST(RecordingFileHeader, NegativeFieldsAndIntegrityFieldsReadByPythonStruct)
 {
-    TestFrame f;
-    f.videoStandard = 0;
-    f.rateDivisor = 4;
-    f.kind = 1;
-    f.channel = 15;
-    f.width = 352;
-    f.height = 240;
+    const TestFrame f{
+        .channel = 15, .kind = 1, .videoStandard = 0, .rateDivisor = 4, .width = 352, .height = 240};
     RecordingFileHeader h = RecordingFileHeader::derive(headerOf(f), 100);
     h.dataLength = 123456789;
     h.integrityMarker = 0x11223344;
