@@ -45,7 +45,7 @@ function(dvr_gtest name)
         return()
     endif()
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest_main GTest::gmock)
     dvr_target_warnings(${name})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     gtest_discover_tests(${name}
