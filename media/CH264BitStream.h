@@ -49,6 +49,6 @@ private:
     uint8_t m_buffer[kBufferBytes];
     size_t m_current = 0; // index of the word being filled; kBufferWords when full
     uint32_t m_accumulator = 0;
-    int m_bitPosition = 0;  // bits already in the current word, from its top bit
+    int m_bitPosition = 0; // bits already in the current word, from its top bit
     bool m_overflow = false;
 };

@@ -30,8 +30,7 @@ public:
     // `length`. Sizes outside 16..1920 x 16..1088 and a destination smaller than
     // the result are refused: false and length 0. Width and height are rounded
     // down to whole macroblocks; no cropping is signalled.
-    bool MakeHeader(int width, int height, uint8_t* destination, size_t capacity,
-                    size_t& length);
+    bool MakeHeader(int width, int height, uint8_t* destination, size_t capacity, size_t& length);
 
     // The steps of MakeHeader, writing into the owned bit stream.
     bool WriteSps(int width, int height);

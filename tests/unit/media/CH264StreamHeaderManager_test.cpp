@@ -81,8 +81,9 @@ TEST(CH264StreamHeaderManager, SizesAreRoundedDownToWholeMacroblocks)
 TEST(CH264StreamHeaderManager, PictureSizesOutsideTheAcceptedRangeAreRefused)
 {
     const std::pair<int, int> refused[] = {
-        {15, 240}, {352, 15}, {1921, 1080}, {1920, 1089}, {0, 0},
-        {-16, 240}, {352, -1}, {65536, 240}, {2147483647, 2147483647},
+        {15, 240},    {352, 15},    {1921, 1080},
+        {1920, 1089}, {0, 0},       {-16, 240},
+        {352, -1},    {65536, 240}, {2147483647, 2147483647},
     };
     CH264StreamHeaderManager m;
     for (auto [w, h] : refused) {
@@ -162,7 +163,7 @@ TEST(CH264StreamHeaderManager, ExpGolombValuesWithoutACodeAreRefused)
 TEST(CH264StreamHeaderManager, FfmpegDecodesFramesUnderTheParameterSets)
 {
     const std::pair<int, int> sizes[] = {
-        {16, 16},   {352, 240},  {352, 288},   {360, 250},  {704, 480}, {704, 576},
+        {16, 16},   {352, 240},  {352, 288},   {360, 250},   {704, 480}, {704, 576},
         {720, 576}, {1280, 720}, {1920, 1080}, {1920, 1088}, {1920, 16}, {16, 1088},
     };
     CH264StreamHeaderManager m;
