@@ -7,8 +7,7 @@
 
 namespace dvr::net {
 
-template <class Socket>
-struct SocketResult {
+template <class Socket> struct SocketResult {
     NetResult result = NetResult::failed;
     std::unique_ptr<Socket> socket; // set only when result is ok
 

@@ -1,7 +1,7 @@
 #include "platform/net/SocketSupport.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -63,8 +63,7 @@ Endpoint fromSockaddr(const sockaddr_in& address)
 
 namespace {
 
-template <class Query>
-Endpoint endpointOf(int fd, Query query)
+template <class Query> Endpoint endpointOf(int fd, Query query)
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -147,10 +146,9 @@ NetResult waitFor(int fd, short events, const WakeEvent* wake, std::chrono::mill
             return NetResult::closed;
         pollfd fds[2] = {{fd, events, 0}, {wake ? wake->fd() : -1, POLLIN, 0}};
         const std::chrono::milliseconds left = deadline.left();
-        const int waitMs =
-            left < std::chrono::milliseconds::zero()
-                ? -1
-                : static_cast<int>(std::min<int64_t>(left.count(), INT_MAX));
+        const int waitMs = left < std::chrono::milliseconds::zero()
+                               ? -1
+                               : static_cast<int>(std::min<int64_t>(left.count(), INT_MAX));
         const int ready = ::poll(fds, 2, waitMs);
         if (ready < 0) {
             if (errno == EINTR)

@@ -29,7 +29,7 @@ mode_t modeForNewFile(const std::filesystem::path& path, std::optional<mode_t> m
 {
     if (mode)
         return *mode & 07777;
-    struct stat existing{};
+    struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         return existing.st_mode & 07777;
     return 0666 & ~currentUmask();

@@ -13,11 +13,30 @@ namespace {
 // File system types that reach another machine. FUSE mounts show as
 // "fuse.<program>"; these programs talk to a remote host.
 constexpr std::array kNetworkTypes = {
-    "nfs",        "nfs4",          "cifs",         "smb3",           "smbfs",
-    "ncpfs",      "afs",           "coda",         "9p",             "ceph",
-    "glusterfs",  "lustre",        "davfs",        "fuse.sshfs",     "fuse.rclone",
-    "fuse.s3fs",  "fuse.gcsfuse",  "fuse.curlftpfs", "fuse.glusterfs", "fuse.ceph-fuse",
-    "fuse.gvfsd-fuse", "fuse.smbnetfs", "fuse.davfs2", "fuse.afpfs",
+    "nfs",
+    "nfs4",
+    "cifs",
+    "smb3",
+    "smbfs",
+    "ncpfs",
+    "afs",
+    "coda",
+    "9p",
+    "ceph",
+    "glusterfs",
+    "lustre",
+    "davfs",
+    "fuse.sshfs",
+    "fuse.rclone",
+    "fuse.s3fs",
+    "fuse.gcsfuse",
+    "fuse.curlftpfs",
+    "fuse.glusterfs",
+    "fuse.ceph-fuse",
+    "fuse.gvfsd-fuse",
+    "fuse.smbnetfs",
+    "fuse.davfs2",
+    "fuse.afpfs",
 };
 
 constexpr std::array kRemovableRoots = {"/media", "/run/media", "/mnt"};

@@ -2,27 +2,17 @@
 // lines, and failures that leave the old file alone.
 
 #include "media/CMyConfig.h"
+#include "tests/fixtures/FileHelpers.h"
 #include "tests/fixtures/TestSupport.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
+using dvr::test::readText;
 using dvr::test::TempDir;
+using dvr::test::writeText;
 
 namespace {
-
-std::string readText(const fs::path& path)
-{
-    const auto bytes = dvr::test::readFile(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-void writeText(const fs::path& path, const std::string& text)
-{
-    dvr::test::writeFile(path, {text.begin(), text.end()});
-}
 
 // Loads `text` from a file and saves it again; returns what was saved.
 std::string loadAndSave(const TempDir& temp, const std::string& text, CMyConfig& config)
@@ -126,7 +116,8 @@ TEST(CMyConfig, OneSectionInTwoLetterCasesKeepsEachEntrysCase)
     config.SetString("Setting", "a", "1");
     config.SetString("SETTING", "b", "2");
     ASSERT_EQ(config.SaveAs((temp / "two.ini").string()), 1);
-    EXPECT_EQ(readText(temp / "two.ini"), "[Setting]\r\na=1\r\n\r\n\r\n[SETTING]\r\nb=2\r\n\r\n\r\n");
+    EXPECT_EQ(readText(temp / "two.ini"),
+              "[Setting]\r\na=1\r\n\r\n\r\n[SETTING]\r\nb=2\r\n\r\n\r\n");
     CMyConfig again;
     const std::string saved = loadAndSave(temp, readText(temp / "two.ini"), again);
     EXPECT_EQ(again.GetString("setting", "A"), "1");
@@ -171,15 +162,12 @@ TEST(CMyConfig, FailedSaveReturnsZeroAndKeepsTheOldFile)
     // The disk fills up in the middle of the write.
     const fs::path file = temp / "Setting.ini";
     writeText(file, "[SETTING]\r\nOSD=3\r\n\r\n\r\n");
-    rlimit oldLimit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = oldLimit;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int saved = config.SaveAs(file.string());
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldHandler);
+    int saved = -1;
+    {
+        dvr::test::FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.active());
+        saved = config.SaveAs(file.string());
+    }
 
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(readText(file), "[SETTING]\r\nOSD=3\r\n\r\n\r\n");

@@ -3,6 +3,7 @@
 // reduction, the dialogs' check-box table and the start-up folders.
 
 #include "media/IniSettings.h"
+#include "tests/fixtures/FileHelpers.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -11,21 +12,12 @@
 
 namespace fs = std::filesystem;
 using dvr::SettingsOwner;
+using dvr::test::readText;
 using dvr::test::ScopedEnv;
 using dvr::test::TempDir;
+using dvr::test::writeText;
 
 namespace {
-
-std::string readText(const fs::path& path)
-{
-    const auto bytes = dvr::test::readFile(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-void writeText(const fs::path& path, const std::string& text)
-{
-    dvr::test::writeFile(path, {text.begin(), text.end()});
-}
 
 const char* const kViewerFirstStart = "[SETTING]\r\n"
                                       "FONTCOLOR=0\r\n"
@@ -167,9 +159,9 @@ TEST(IniSettings, FontColourReadsLikeAtoi)
         const char* text;
         int value;
     };
-    for (const Case& c : {Case{"3", 3}, Case{" 12abc", 12}, Case{"abc", 0}, Case{"", 0},
-                          Case{"-2", -2}, Case{"99999999999999", INT_MAX},
-                          Case{"-99999999999999", INT_MIN}})
+    for (const Case& c :
+         {Case{"3", 3}, Case{" 12abc", 12}, Case{"abc", 0}, Case{"", 0}, Case{"-2", -2},
+          Case{"99999999999999", INT_MAX}, Case{"-99999999999999", INT_MIN}})
         EXPECT_EQ(dvr::parseDecimal(c.text), c.value) << c.text;
 }
 

@@ -5,16 +5,16 @@
 #include "platform/paths/DrivePath.h"
 #include "platform/paths/FixedDisk.h"
 #include "platform/paths/ProgramDir.h"
+#include "tests/fixtures/FileHelpers.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestSupport.h"
 
-#include <csignal>
 #include <errno.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using dvr::test::readText;
 using dvr::test::ScopedEnv;
 using dvr::test::TempDir;
 
@@ -29,15 +29,9 @@ std::vector<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
-std::string readText(const fs::path& path)
-{
-    const auto bytes = dvr::test::readFile(path);
-    return {bytes.begin(), bytes.end()};
-}
-
 mode_t modeOf(const fs::path& path)
 {
-    struct stat info{};
+    struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
 }
@@ -213,15 +207,12 @@ TEST(AtomicFile, FailuresAreReportedAndKeepTheOldFile)
     // A disk that fills up while writing: the file size limit makes write() fail.
     const fs::path file = temp / "Setting.ini";
     dvr::test::writeFile(file, {'o', 'l', 'd'});
-    rlimit oldLimit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = oldLimit;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto result = dvr::paths::writeFileAtomically(file, std::string(4096, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldHandler);
+    auto result = dvr::paths::AtomicWriteResult::ok;
+    {
+        dvr::test::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.active());
+        result = dvr::paths::writeFileAtomically(file, std::string(4096, 'n'));
+    }
 
     EXPECT_EQ(result, dvr::paths::AtomicWriteResult::writeFailed);
     EXPECT_EQ(readText(file), "old");
