@@ -2,7 +2,9 @@
 
 #include "platform/paths/AtomicFile.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace {
 
@@ -42,6 +44,9 @@ int CMyConfig::Load()
     m_entries.clear();
     if (m_fileName.empty())
         return 0;
+    std::error_code error;
+    if (std::filesystem::is_directory(m_fileName, error))
+        return 0; // opens on Linux, but reads nothing
     std::ifstream in(m_fileName, std::ios::binary);
     if (!in)
         return 0;

@@ -75,8 +75,11 @@ IniSettings loadStartupSettings(CMyConfig& config, const std::filesystem::path& 
                                 SettingsOwner owner)
 {
     IniSettings settings;
+    // Only a file that is surely missing gets the defaults; one that cannot be
+    // looked at is left alone (its keys read as empty texts).
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
+    const bool missing = !std::filesystem::exists(file, error) && !error;
+    if (missing) {
         settings = defaultIniSettings(owner);
         storeIniSettings(config, settings, owner);
         config.SaveAs(file.string());

@@ -93,6 +93,21 @@ TEST(IniSettings, ExistingFileIsReadNotRewritten)
     EXPECT_EQ(readText(temp / "Setting.ini"), file);
 }
 
+TEST(IniSettings, UnreadableFileLeavesEveryKeyEmpty)
+{
+    TempDir temp;
+    fs::create_directory(temp / "Setting.ini"); // there, but not a file that can be read
+    CMyConfig config;
+    const IniSettings viewer =
+        dvr::loadStartupSettings(config, temp / "Setting.ini", SettingsOwner::viewer);
+    EXPECT_EQ(viewer.osdMode, "");
+    EXPECT_EQ(viewer.recordDir, "");
+    EXPECT_EQ(viewer.fontColor, 0);
+    EXPECT_EQ(viewer.viewFrame, "");
+    EXPECT_TRUE(fs::is_directory(temp / "Setting.ini"));
+    EXPECT_TRUE(fs::is_empty(temp / "Setting.ini"));
+}
+
 TEST(IniSettings, KeysOfOthersSurviveALoadAndSave)
 {
     TempDir temp;
