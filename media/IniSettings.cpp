@@ -28,18 +28,17 @@ std::filesystem::path settingsFilePath()
 
 IniSettings defaultIniSettings(SettingsOwner owner)
 {
-    IniSettings settings;
-    settings.osdMode = "3";
-    settings.recordDir = kDefaultRecordDir;
-    settings.fontColorText = "0";
-    settings.fontColor = 0;
-    settings.versionText = kSettingsVersion;
-    if (owner == SettingsOwner::viewer) {
-        settings.viewMotion = "1";
-        settings.viewAlarm = "1";
-        settings.viewFrame = "0";
-    }
-    return settings;
+    const bool viewer = owner == SettingsOwner::viewer;
+    return IniSettings{
+        .osdMode = "3",
+        .recordDir = kDefaultRecordDir,
+        .fontColorText = "0",
+        .fontColor = 0,
+        .versionText = kSettingsVersion,
+        .viewMotion = viewer ? "1" : "",
+        .viewAlarm = viewer ? "1" : "",
+        .viewFrame = viewer ? "0" : "",
+    };
 }
 
 void storeIniSettings(CMyConfig& config, const IniSettings& settings, SettingsOwner owner)

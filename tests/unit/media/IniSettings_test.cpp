@@ -124,8 +124,8 @@ TEST(IniSettings, KeysOfOthersSurviveALoadAndSave)
     CMyConfig dialog;
     ASSERT_EQ(dialog.LoadFrom(path.string()), 1);
     IniSettings settings = dvr::readIniSettings(dialog, SettingsOwner::player);
-    settings.osdMode = "6";
-    settings.fontColorText = "2";
+    settings.osdMode = std::string("6");
+    settings.fontColorText = std::string("2");
     dvr::storeIniSettings(dialog, settings, SettingsOwner::player);
     ASSERT_EQ(dialog.SaveAs(path.string()), 1);
 
