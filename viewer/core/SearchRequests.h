@@ -5,7 +5,22 @@
 #include "media/Bytes.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+namespace dvr {
+
+// The words one after another, little-endian.
+template <std::size_t N>
+std::array<uint8_t, 4 * N> encodeWords(const std::array<uint32_t, N>& words)
+{
+    std::array<uint8_t, 4 * N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        putLE32(out.data() + 4 * i, words[i]);
+    return out;
+}
+
+} // namespace dvr
 
 struct DaySearchRequest {
     uint32_t year = 0;
@@ -14,11 +29,7 @@ struct DaySearchRequest {
 
     std::array<uint8_t, 12> encode() const
     {
-        std::array<uint8_t, 12> out{};
-        dvr::putLE32(out.data(), year);
-        dvr::putLE32(out.data() + 4, month);
-        dvr::putLE32(out.data() + 8, day);
-        return out;
+        return dvr::encodeWords(std::array<uint32_t, 3>{year, month, day});
     }
 };
 
@@ -33,11 +44,8 @@ struct PlaybackStartRequest {
 
     std::array<uint8_t, 28> encode() const
     {
-        std::array<uint8_t, 28> out{};
-        const uint32_t fields[] = {channelMask, year, month, day, hour, minute, second};
-        for (std::size_t i = 0; i < std::size(fields); ++i)
-            dvr::putLE32(out.data() + 4 * i, fields[i]);
-        return out;
+        return dvr::encodeWords(
+            std::array<uint32_t, 7>{channelMask, year, month, day, hour, minute, second});
     }
 };
 
@@ -52,10 +60,6 @@ struct DownloadEndRequest {
 
     std::array<uint8_t, 24> encode() const
     {
-        std::array<uint8_t, 24> out{};
-        const uint32_t fields[] = {year, month, day, hour, minute, second};
-        for (std::size_t i = 0; i < std::size(fields); ++i)
-            dvr::putLE32(out.data() + 4 * i, fields[i]);
-        return out;
+        return dvr::encodeWords(std::array<uint32_t, 6>{year, month, day, hour, minute, second});
     }
 };
