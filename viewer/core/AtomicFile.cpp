@@ -32,7 +32,10 @@ FileWriteResult replaceFile(const std::filesystem::path& path, std::span<const u
                             mode_t mode)
 {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (folder / name).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return FileWriteResult::CannotCreate;

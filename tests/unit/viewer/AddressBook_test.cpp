@@ -199,7 +199,9 @@ TEST(AddressBook, RefusesA257thEntry)
     dvr::test::TempDir dir;
     Bytes full;
     for (int i = 0; i < 256; ++i) {
-        AddressRecord r = dvr::AddressBook::recordFromFields(fields("e" + std::to_string(i)));
+        std::string name = "e"; // built in two steps: GCC 12 misreads "e" + to_string at -O3
+        name += std::to_string(i);
+        AddressRecord r = dvr::AddressBook::recordFromFields(fields(name));
         const auto bytes = r.encode();
         full.insert(full.end(), bytes.begin(), bytes.end());
     }
