@@ -46,7 +46,11 @@ function(dvr_gtest name)
         return()
     endif()
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest_main GTest::gmock)
+    # gtest_main gives the program its main(); a test folder that needs its own
+    # (e.g. one that builds a QApplication first) defines main() in one of its
+    # files, and the linker then leaves the library's unused.
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest GTest::gmock
+        GTest::gtest_main)
     dvr_target_warnings(${name})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     gtest_discover_tests(${name}
