@@ -45,7 +45,10 @@ function(dvr_gtest name)
         return()
     endif()
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest GTest::gmock)
+    # gtest_main is a static archive: its main() is taken only by a program
+    # that does not define its own (a Qt test may bring one).
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest GTest::gmock
+        GTest::gtest_main)
     dvr_target_warnings(${name})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     gtest_discover_tests(${name}
