@@ -17,15 +17,18 @@ namespace {
 // A client that stops reading must not hold a sender forever.
 constexpr int kSendTimeoutSeconds = 5;
 
-void pause(int64_t milliseconds) {
+void pause(int64_t milliseconds)
+{
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-std::string_view userIdOf(const Bytes& body) {
+std::string_view userIdOf(const Bytes& body)
+{
     return fieldText(std::span(body.data(), std::min(body.size(), kUserIdSize)));
 }
 
-DesBlock blockAt(const Bytes& body, size_t offset) {
+DesBlock blockAt(const Bytes& body, size_t offset)
+{
     DesBlock block{};
     if (body.size() >= offset + block.size()) {
         std::copy_n(body.begin() + static_cast<std::ptrdiff_t>(offset), block.size(),
@@ -35,7 +38,8 @@ DesBlock blockAt(const Bytes& body, size_t offset) {
 }
 
 // Why the recorder refuses one setting of a group; false when it takes it.
-bool refuses(const SimMessage& setting, const RecorderConfig& config) {
+bool refuses(const SimMessage& setting, const RecorderConfig& config)
+{
     const SettingSpec* spec = findSettingSpec(setting.code);
     if (!spec || spec->direction == SettingDirection::Recorder) {
         return true;
@@ -46,7 +50,8 @@ bool refuses(const SimMessage& setting, const RecorderConfig& config) {
     return config.rejectWrongSetLength && setting.body.size() != spec->size;
 }
 
-void apply(const SimMessage& setting, RecorderConfig& config) {
+void apply(const SimMessage& setting, RecorderConfig& config)
+{
     if (setting.code == CFG_USER_PASSWORD) {
         if (Account* account = config.findAccount(userIdOf(setting.body))) {
             account->password =
@@ -67,23 +72,27 @@ void apply(const SimMessage& setting, RecorderConfig& config) {
 ControlConnection::ControlConnection(int number, Fd socket, SimState& state,
                                      ConnectionScript script, std::function<void()> onFinished)
     : m_number(number), m_socket(std::move(socket)), m_state(state), m_script(std::move(script)),
-      m_onFinished(std::move(onFinished)), m_faultUses(m_script.faults.size(), 0) {
+      m_onFinished(std::move(onFinished)), m_faultUses(m_script.faults.size(), 0)
+{
     const int one = 1;
     ::setsockopt(m_socket.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const timeval timeout{kSendTimeoutSeconds, 0};
     ::setsockopt(m_socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
-ControlConnection::~ControlConnection() {
+ControlConnection::~ControlConnection()
+{
     stop();
 }
 
-void ControlConnection::start() {
+void ControlConnection::start()
+{
     m_state.log().connectionOpened(m_number);
     m_thread = std::thread([this] { run(); });
 }
 
-void ControlConnection::stop() {
+void ControlConnection::stop()
+{
     m_stop = true;
     drop();
     if (m_thread.joinable()) {
@@ -91,21 +100,25 @@ void ControlConnection::stop() {
     }
 }
 
-void ControlConnection::drop() {
+void ControlConnection::drop()
+{
     ::shutdown(m_socket.get(), SHUT_RDWR);
 }
 
-bool ControlConnection::send(uint32_t code, std::span<const uint8_t> body) {
+bool ControlConnection::send(uint32_t code, std::span<const uint8_t> body)
+{
     std::lock_guard lock(m_sendMutex);
     return sendLocked(code, body);
 }
 
-bool ControlConnection::sendRaw(std::span<const uint8_t> bytes) {
+bool ControlConnection::sendRaw(std::span<const uint8_t> bytes)
+{
     std::lock_guard lock(m_sendMutex);
     return sendAll(m_socket.get(), bytes);
 }
 
-void ControlConnection::run() {
+void ControlConnection::run()
+{
     while (!m_stop) {
         const RecorderConfig config = m_state.config();
         ReceivedMessage message;
@@ -135,7 +148,8 @@ void ControlConnection::run() {
 }
 
 ControlConnection::ReadResult ControlConnection::readMessage(ReceivedMessage& message,
-                                                             const RecorderConfig& config) {
+                                                             const RecorderConfig& config)
+{
     std::array<uint8_t, kHeaderSize> header{};
     if (!recvExact(m_socket.get(), header.data(), header.size())) {
         return ReadResult::Closed;
@@ -160,7 +174,8 @@ ControlConnection::ReadResult ControlConnection::readMessage(ReceivedMessage& me
     return ReadResult::Message;
 }
 
-bool ControlConnection::handle(const ReceivedMessage& message, const RecorderConfig& config) {
+bool ControlConnection::handle(const ReceivedMessage& message, const RecorderConfig& config)
+{
     const uint32_t code = message.code;
     if (m_script.silent || m_script.ignoredRequests.count(code) != 0) {
         return true;
@@ -221,7 +236,8 @@ bool ControlConnection::handle(const ReceivedMessage& message, const RecorderCon
     return true;
 }
 
-bool ControlConnection::onLogin(const Bytes& body, const RecorderConfig& config) {
+bool ControlConnection::onLogin(const Bytes& body, const RecorderConfig& config)
+{
     switch (m_script.login) {
     case LoginAnswer::Drop:
         return false;
@@ -253,7 +269,8 @@ bool ControlConnection::onLogin(const Bytes& body, const RecorderConfig& config)
     return sendLocked(RSP_LOGIN_OK, {});
 }
 
-bool ControlConnection::onGroupEnd(const RecorderConfig& config) {
+bool ControlConnection::onGroupEnd(const RecorderConfig& config)
+{
     const std::vector<SimMessage> group = std::move(m_group);
     m_group.clear();
     if (m_cameraIdsRequested) {
@@ -281,7 +298,8 @@ bool ControlConnection::onGroupEnd(const RecorderConfig& config) {
     return send(RSP_GROUP_APPLIED);
 }
 
-const ReplyFault* ControlConnection::takeFault(uint32_t code) {
+const ReplyFault* ControlConnection::takeFault(uint32_t code)
+{
     for (size_t i = 0; i < m_script.faults.size(); ++i) {
         const ReplyFault& fault = m_script.faults[i];
         if (fault.code == code && (fault.times == 0 || m_faultUses[i] < fault.times)) {
@@ -292,7 +310,8 @@ const ReplyFault* ControlConnection::takeFault(uint32_t code) {
     return nullptr;
 }
 
-bool ControlConnection::sendLocked(uint32_t code, std::span<const uint8_t> body) {
+bool ControlConnection::sendLocked(uint32_t code, std::span<const uint8_t> body)
+{
     const int fd = m_socket.get();
     const ReplyFault* fault = takeFault(code);
     if (!fault) {

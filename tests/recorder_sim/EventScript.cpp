@@ -10,7 +10,8 @@ namespace dvr::sim {
 
 namespace {
 
-std::optional<unsigned long long> parseNumber(std::string_view text, unsigned long long max) {
+std::optional<unsigned long long> parseNumber(std::string_view text, unsigned long long max)
+{
     if (text.empty() || text.front() == '-' || text.front() == '+') {
         return std::nullopt;
     }
@@ -24,7 +25,8 @@ std::optional<unsigned long long> parseNumber(std::string_view text, unsigned lo
     return value;
 }
 
-std::optional<ScriptedEvent> parseEvent(std::string_view item) {
+std::optional<ScriptedEvent> parseEvent(std::string_view item)
+{
     const size_t first = item.find(':');
     const size_t second = first == std::string_view::npos ? first : item.find(':', first + 1);
     if (second == std::string_view::npos) {
@@ -45,7 +47,8 @@ std::optional<ScriptedEvent> parseEvent(std::string_view item) {
 
 } // namespace
 
-std::optional<std::vector<ScriptedEvent>> parseEventScript(std::string_view text) {
+std::optional<std::vector<ScriptedEvent>> parseEventScript(std::string_view text)
+{
     std::vector<ScriptedEvent> events;
     while (!text.empty()) {
         const size_t comma = text.find(',');

@@ -4,7 +4,8 @@
 
 namespace dvr::sim {
 
-void MessageLog::record(ReceivedMessage message) {
+void MessageLog::record(ReceivedMessage message)
+{
     {
         std::lock_guard lock(m_mutex);
         m_messages.push_back(std::move(message));
@@ -12,7 +13,8 @@ void MessageLog::record(ReceivedMessage message) {
     m_changed.notify_all();
 }
 
-void MessageLog::connectionOpened(int connection) {
+void MessageLog::connectionOpened(int connection)
+{
     {
         std::lock_guard lock(m_mutex);
         ++m_accepted;
@@ -21,7 +23,8 @@ void MessageLog::connectionOpened(int connection) {
     m_changed.notify_all();
 }
 
-void MessageLog::connectionClosed(int connection) {
+void MessageLog::connectionClosed(int connection)
+{
     {
         std::lock_guard lock(m_mutex);
         m_open.erase(connection);
@@ -30,7 +33,8 @@ void MessageLog::connectionClosed(int connection) {
     m_changed.notify_all();
 }
 
-void MessageLog::loginAccepted(int connection) {
+void MessageLog::loginAccepted(int connection)
+{
     {
         std::lock_guard lock(m_mutex);
         ++m_logins;
@@ -41,43 +45,51 @@ void MessageLog::loginAccepted(int connection) {
     m_changed.notify_all();
 }
 
-std::vector<ReceivedMessage> MessageLog::messages() const {
+std::vector<ReceivedMessage> MessageLog::messages() const
+{
     std::lock_guard lock(m_mutex);
     return m_messages;
 }
 
-size_t MessageLog::size() const {
+size_t MessageLog::size() const
+{
     std::lock_guard lock(m_mutex);
     return m_messages.size();
 }
 
-size_t MessageLog::count(uint32_t code) const {
+size_t MessageLog::count(uint32_t code) const
+{
     std::lock_guard lock(m_mutex);
     return countLocked(code, 0);
 }
 
-int MessageLog::accepted() const {
+int MessageLog::accepted() const
+{
     std::lock_guard lock(m_mutex);
     return m_accepted;
 }
 
-int MessageLog::openNow() const {
+int MessageLog::openNow() const
+{
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_open.size());
 }
 
-int MessageLog::loggedInNow() const {
+int MessageLog::loggedInNow() const
+{
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_loggedIn.size());
 }
 
-bool MessageLog::closed(int connection) const {
+bool MessageLog::closed(int connection) const
+{
     std::lock_guard lock(m_mutex);
     return connection >= 1 && connection <= m_accepted && m_open.count(connection) == 0;
 }
 
 std::optional<ReceivedMessage> MessageLog::waitFor(uint32_t code, std::chrono::milliseconds limit,
-                                                   size_t from) const {
+                                                   size_t from) const
+{
     std::optional<ReceivedMessage> found;
     waitUntil(limit, [&] {
         for (size_t i = from; i < m_messages.size(); ++i) {
@@ -92,31 +104,36 @@ std::optional<ReceivedMessage> MessageLog::waitFor(uint32_t code, std::chrono::m
 }
 
 bool MessageLog::waitForCount(uint32_t code, size_t count, std::chrono::milliseconds limit,
-                              size_t from) const {
+                              size_t from) const
+{
     return waitUntil(limit, [&] { return countLocked(code, from) >= count; });
 }
 
-bool MessageLog::waitForAccepted(int count, std::chrono::milliseconds limit) const {
+bool MessageLog::waitForAccepted(int count, std::chrono::milliseconds limit) const
+{
     return waitUntil(limit, [&] { return m_accepted >= count; });
 }
 
-bool MessageLog::waitForLogins(int count, std::chrono::milliseconds limit) const {
+bool MessageLog::waitForLogins(int count, std::chrono::milliseconds limit) const
+{
     return waitUntil(limit, [&] { return m_logins >= count; });
 }
 
-bool MessageLog::waitForClosed(int connection, std::chrono::milliseconds limit) const {
+bool MessageLog::waitForClosed(int connection, std::chrono::milliseconds limit) const
+{
     return waitUntil(limit, [&] {
         return connection >= 1 && connection <= m_accepted && m_open.count(connection) == 0;
     });
 }
 
-bool MessageLog::waitUntil(std::chrono::milliseconds limit,
-                           const std::function<bool()>& done) const {
+bool MessageLog::waitUntil(std::chrono::milliseconds limit, const std::function<bool()>& done) const
+{
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, limit, done);
 }
 
-size_t MessageLog::countLocked(uint32_t code, size_t from) const {
+size_t MessageLog::countLocked(uint32_t code, size_t from) const
+{
     if (from >= m_messages.size()) {
         return 0;
     }

@@ -10,13 +10,15 @@ namespace dvr::sim {
 
 namespace {
 
-Bytes int32Body(int32_t value) {
+Bytes int32Body(int32_t value)
+{
     Bytes body;
     appendU32(body, static_cast<uint32_t>(value));
     return body;
 }
 
-Bytes floatBody(float value) {
+Bytes floatBody(float value)
+{
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     Bytes body;
@@ -24,11 +26,13 @@ Bytes floatBody(float value) {
     return body;
 }
 
-Bytes filled(size_t size, uint8_t value) {
+Bytes filled(size_t size, uint8_t value)
+{
     return Bytes(size, value);
 }
 
-Bytes perChannel(uint8_t (*valueOf)(int channelIndex)) {
+Bytes perChannel(uint8_t (*valueOf)(int channelIndex))
+{
     Bytes body(kChannelSlots);
     for (size_t i = 0; i < kChannelSlots; ++i) {
         body[i] = valueOf(static_cast<int>(i));
@@ -36,14 +40,16 @@ Bytes perChannel(uint8_t (*valueOf)(int channelIndex)) {
     return body;
 }
 
-Bytes passwordSetting(std::string_view password, std::string_view key) {
+Bytes passwordSetting(std::string_view password, std::string_view key)
+{
     const DesBlock block = encipherPassword(password, key);
     Bytes body(32, 0);
     std::copy(block.begin(), block.end(), body.begin());
     return body;
 }
 
-Bytes ddnsBody() {
+Bytes ddnsBody()
+{
     Bytes body = textField("ddnsuser", 16);
     const Bytes password = textField("ddnspass", 16);
     const Bytes url = textField("dvr.example.net", 64);
@@ -52,7 +58,8 @@ Bytes ddnsBody() {
     return body;
 }
 
-Bytes subUserIds() {
+Bytes subUserIds()
+{
     Bytes body = textField("user", 16);
     body.resize(160, 0);
     return body;
@@ -60,8 +67,8 @@ Bytes subUserIds() {
 
 } // namespace
 
-Bytes makeUserRights(bool setup, bool search, bool ptz, uint8_t logoutCode,
-                     uint16_t hiddenChannels) {
+Bytes makeUserRights(bool setup, bool search, bool ptz, uint8_t logoutCode, uint16_t hiddenChannels)
+{
     Bytes rights(kUserRightsSize, 0);
     rights[0] = setup ? 1 : 0;
     rights[1] = search ? 1 : 0;
@@ -73,7 +80,8 @@ Bytes makeUserRights(bool setup, bool search, bool ptz, uint8_t logoutCode,
     return rights;
 }
 
-Bytes encodeHealth(const HealthStatus& health, int32_t networkConnections) {
+Bytes encodeHealth(const HealthStatus& health, int32_t networkConnections)
+{
     Bytes body = textField(health.version, kVersionTextSize);
     appendU32(body, static_cast<uint32_t>(networkConnections));
     for (const auto* row : {&health.cameraStatus, &health.diskRecording, &health.cameraRecording,
@@ -83,7 +91,8 @@ Bytes encodeHealth(const HealthStatus& health, int32_t networkConnections) {
     return body;
 }
 
-RecorderConfig::RecorderConfig() {
+RecorderConfig::RecorderConfig()
+{
     accounts.push_back({"admin", "1234", makeUserRights(true, true, true)});
     accounts.push_back({"user", "1111", makeUserRights(true, true, true)});
 
@@ -142,7 +151,8 @@ RecorderConfig::RecorderConfig() {
     }
 }
 
-uint32_t RecorderConfig::modelWord() const {
+uint32_t RecorderConfig::modelWord() const
+{
     if (model) {
         return *model;
     }
@@ -156,7 +166,8 @@ uint32_t RecorderConfig::modelWord() const {
     }
 }
 
-Bytes RecorderConfig::dvrInfo() const {
+Bytes RecorderConfig::dvrInfo() const
+{
     if (dvrInfoBody) {
         return *dvrInfoBody;
     }
@@ -167,12 +178,14 @@ Bytes RecorderConfig::dvrInfo() const {
     return body;
 }
 
-const ConnectionScript& RecorderConfig::scriptFor(int connection) const {
+const ConnectionScript& RecorderConfig::scriptFor(int connection) const
+{
     const auto it = scripts.find(connection);
     return it != scripts.end() ? it->second : defaultScript;
 }
 
-const Bytes* RecorderConfig::setting(uint32_t code) const {
+const Bytes* RecorderConfig::setting(uint32_t code) const
+{
     for (const SimMessage& s : settings) {
         if (s.code == code) {
             return &s.body;
@@ -181,7 +194,8 @@ const Bytes* RecorderConfig::setting(uint32_t code) const {
     return nullptr;
 }
 
-void RecorderConfig::setSetting(uint32_t code, Bytes body) {
+void RecorderConfig::setSetting(uint32_t code, Bytes body)
+{
     for (SimMessage& s : settings) {
         if (s.code == code) {
             s.body = std::move(body);
@@ -191,7 +205,8 @@ void RecorderConfig::setSetting(uint32_t code, Bytes body) {
     settings.push_back({code, std::move(body)});
 }
 
-void RecorderConfig::setCameraTitle(int channel, std::string_view title) {
+void RecorderConfig::setCameraTitle(int channel, std::string_view title)
+{
     if (channel < 1 || channel > static_cast<int>(kChannelSlots)) {
         return;
     }
@@ -203,7 +218,8 @@ void RecorderConfig::setCameraTitle(int channel, std::string_view title) {
     setSetting(CFG_CAMERA_ID, std::move(body));
 }
 
-std::string RecorderConfig::cameraTitle(int channel) const {
+std::string RecorderConfig::cameraTitle(int channel) const
+{
     const Bytes* body = setting(CFG_CAMERA_ID);
     const size_t offset = static_cast<size_t>(channel - 1) * kCameraTitleSize;
     if (channel < 1 || !body || body->size() < offset + kCameraTitleSize) {
@@ -212,7 +228,8 @@ std::string RecorderConfig::cameraTitle(int channel) const {
     return std::string(fieldText(std::span(body->data() + offset, kCameraTitleSize)));
 }
 
-void RecorderConfig::setPassword(std::string_view userId, std::string_view password) {
+void RecorderConfig::setPassword(std::string_view userId, std::string_view password)
+{
     Account* account = findAccount(userId);
     if (!account) {
         accounts.push_back({std::string(userId), {}, makeUserRights(true, true, true)});
@@ -224,13 +241,15 @@ void RecorderConfig::setPassword(std::string_view userId, std::string_view passw
     }
 }
 
-Account* RecorderConfig::findAccount(std::string_view userId) {
+Account* RecorderConfig::findAccount(std::string_view userId)
+{
     const auto it = std::find_if(accounts.begin(), accounts.end(),
                                  [&](const Account& a) { return a.userId == userId; });
     return it != accounts.end() ? &*it : nullptr;
 }
 
-const Account* RecorderConfig::findAccount(std::string_view userId) const {
+const Account* RecorderConfig::findAccount(std::string_view userId) const
+{
     return const_cast<RecorderConfig*>(this)->findAccount(userId);
 }
 

@@ -11,11 +11,13 @@ namespace dvr::sim {
 
 RecorderSim::RecorderSim(RecorderConfig config) : m_state(std::move(config)) {}
 
-RecorderSim::~RecorderSim() {
+RecorderSim::~RecorderSim()
+{
     stop();
 }
 
-bool RecorderSim::start() {
+bool RecorderSim::start()
+{
     if (m_started) {
         return false;
     }
@@ -45,7 +47,8 @@ bool RecorderSim::start() {
     return true;
 }
 
-void RecorderSim::stop() {
+void RecorderSim::stop()
+{
     m_stopping = true;
     if (m_acceptThread.joinable()) {
         wake();
@@ -64,12 +67,14 @@ void RecorderSim::stop() {
     m_running = false;
 }
 
-void RecorderSim::wake() {
+void RecorderSim::wake()
+{
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(m_wake.get(), &one, sizeof one);
 }
 
-void RecorderSim::acceptLoop() {
+void RecorderSim::acceptLoop()
+{
     while (!m_stopping) {
         pollfd fds[2] = {{m_listener.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, -1);
@@ -93,7 +98,8 @@ void RecorderSim::acceptLoop() {
     }
 }
 
-void RecorderSim::accept() {
+void RecorderSim::accept()
+{
     Fd socket(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!socket.valid()) {
         return;
@@ -109,7 +115,8 @@ void RecorderSim::accept() {
     connection->start();
 }
 
-void RecorderSim::reapFinished() {
+void RecorderSim::reapFinished()
+{
     std::vector<std::shared_ptr<ControlConnection>> finished;
     {
         std::lock_guard lock(m_connectionsMutex);
@@ -125,23 +132,28 @@ void RecorderSim::reapFinished() {
     }
 }
 
-RecorderConfig RecorderSim::config() const {
+RecorderConfig RecorderSim::config() const
+{
     return m_state.config();
 }
 
-void RecorderSim::configure(const std::function<void(RecorderConfig&)>& change) {
+void RecorderSim::configure(const std::function<void(RecorderConfig&)>& change)
+{
     m_state.edit(change);
 }
 
-void RecorderSim::setConnectionScript(int connection, ConnectionScript script) {
+void RecorderSim::setConnectionScript(int connection, ConnectionScript script)
+{
     m_state.edit([&](RecorderConfig& c) { c.scripts[connection] = std::move(script); });
 }
 
-void RecorderSim::setDefaultScript(ConnectionScript script) {
+void RecorderSim::setDefaultScript(ConnectionScript script)
+{
     m_state.edit([&](RecorderConfig& c) { c.defaultScript = std::move(script); });
 }
 
-void RecorderSim::setSettingFailure(uint32_t code, bool fail) {
+void RecorderSim::setSettingFailure(uint32_t code, bool fail)
+{
     m_state.edit([&](RecorderConfig& c) {
         if (fail) {
             c.failingSettings.insert(code);
@@ -151,15 +163,18 @@ void RecorderSim::setSettingFailure(uint32_t code, bool fail) {
     });
 }
 
-std::vector<ReceivedMessage> RecorderSim::received() const {
+std::vector<ReceivedMessage> RecorderSim::received() const
+{
     return m_state.log().messages();
 }
 
-size_t RecorderSim::receivedCount() const {
+size_t RecorderSim::receivedCount() const
+{
     return m_state.log().size();
 }
 
-std::vector<uint32_t> RecorderSim::receivedCodes(int connection) const {
+std::vector<uint32_t> RecorderSim::receivedCodes(int connection) const
+{
     std::vector<uint32_t> codes;
     for (const ReceivedMessage& m : m_state.log().messages()) {
         if (connection == 0 || m.connection == connection) {
@@ -169,61 +184,74 @@ std::vector<uint32_t> RecorderSim::receivedCodes(int connection) const {
     return codes;
 }
 
-size_t RecorderSim::countOf(uint32_t code) const {
+size_t RecorderSim::countOf(uint32_t code) const
+{
     return m_state.log().count(code);
 }
 
 std::optional<ReceivedMessage>
-RecorderSim::waitForCommand(uint32_t code, std::chrono::milliseconds limit, size_t from) const {
+RecorderSim::waitForCommand(uint32_t code, std::chrono::milliseconds limit, size_t from) const
+{
     return m_state.log().waitFor(code, limit, from);
 }
 
 bool RecorderSim::waitForCommandCount(uint32_t code, size_t count, std::chrono::milliseconds limit,
-                                      size_t from) const {
+                                      size_t from) const
+{
     return m_state.log().waitForCount(code, count, limit, from);
 }
 
-int RecorderSim::connectionsAccepted() const {
+int RecorderSim::connectionsAccepted() const
+{
     return m_state.log().accepted();
 }
 
-int RecorderSim::openConnections() const {
+int RecorderSim::openConnections() const
+{
     return m_state.log().openNow();
 }
 
-int RecorderSim::loggedInConnections() const {
+int RecorderSim::loggedInConnections() const
+{
     return m_state.log().loggedInNow();
 }
 
-bool RecorderSim::connectionClosed(int connection) const {
+bool RecorderSim::connectionClosed(int connection) const
+{
     return m_state.log().closed(connection);
 }
 
-bool RecorderSim::waitForConnections(int count, std::chrono::milliseconds limit) const {
+bool RecorderSim::waitForConnections(int count, std::chrono::milliseconds limit) const
+{
     return m_state.log().waitForAccepted(count, limit);
 }
 
-bool RecorderSim::waitForLogins(int count, std::chrono::milliseconds limit) const {
+bool RecorderSim::waitForLogins(int count, std::chrono::milliseconds limit) const
+{
     return m_state.log().waitForLogins(count, limit);
 }
 
-bool RecorderSim::waitForClosed(int connection, std::chrono::milliseconds limit) const {
+bool RecorderSim::waitForClosed(int connection, std::chrono::milliseconds limit) const
+{
     return m_state.log().waitForClosed(connection, limit);
 }
 
-int RecorderSim::sendAlarm(uint32_t mask) {
+int RecorderSim::sendAlarm(uint32_t mask)
+{
     Bytes body;
     appendU32(body, mask);
     return sendToLoggedIn(RSP_ALARM_EVENT, body);
 }
 
-int RecorderSim::sendMotion(uint32_t mask) {
+int RecorderSim::sendMotion(uint32_t mask)
+{
     Bytes body;
     appendU32(body, mask);
     return sendToLoggedIn(RSP_MOTION_EVENT, body);
 }
 
-int RecorderSim::sendToLoggedIn(uint32_t code, std::span<const uint8_t> body) {
+int RecorderSim::sendToLoggedIn(uint32_t code, std::span<const uint8_t> body)
+{
     int reached = 0;
     for (const auto& connection : snapshot()) {
         if (connection->loggedIn() && connection->send(code, body)) {
@@ -233,17 +261,20 @@ int RecorderSim::sendToLoggedIn(uint32_t code, std::span<const uint8_t> body) {
     return reached;
 }
 
-bool RecorderSim::sendMessage(int connection, uint32_t code, std::span<const uint8_t> body) {
+bool RecorderSim::sendMessage(int connection, uint32_t code, std::span<const uint8_t> body)
+{
     const auto target = find(connection);
     return target && !target->finished() && target->send(code, body);
 }
 
-bool RecorderSim::sendRaw(int connection, std::span<const uint8_t> bytes) {
+bool RecorderSim::sendRaw(int connection, std::span<const uint8_t> bytes)
+{
     const auto target = find(connection);
     return target && !target->finished() && target->sendRaw(bytes);
 }
 
-bool RecorderSim::dropConnection(int connection) {
+bool RecorderSim::dropConnection(int connection)
+{
     const auto target = find(connection);
     if (!target || target->finished()) {
         return false;
@@ -252,7 +283,8 @@ bool RecorderSim::dropConnection(int connection) {
     return true;
 }
 
-std::shared_ptr<ControlConnection> RecorderSim::find(int connection) const {
+std::shared_ptr<ControlConnection> RecorderSim::find(int connection) const
+{
     std::lock_guard lock(m_connectionsMutex);
     for (const auto& c : m_connections) {
         if (c->number() == connection) {
@@ -262,7 +294,8 @@ std::shared_ptr<ControlConnection> RecorderSim::find(int connection) const {
     return nullptr;
 }
 
-std::vector<std::shared_ptr<ControlConnection>> RecorderSim::snapshot() const {
+std::vector<std::shared_ptr<ControlConnection>> RecorderSim::snapshot() const
+{
     std::lock_guard lock(m_connectionsMutex);
     return m_connections;
 }

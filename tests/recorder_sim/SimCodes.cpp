@@ -62,11 +62,13 @@ constexpr std::array<SettingSpec, 49> kSpecs{{
 
 } // namespace
 
-std::span<const SettingSpec> settingSpecs() {
+std::span<const SettingSpec> settingSpecs()
+{
     return kSpecs;
 }
 
-const SettingSpec* findSettingSpec(uint32_t code) {
+const SettingSpec* findSettingSpec(uint32_t code)
+{
     for (const SettingSpec& spec : kSpecs) {
         if (spec.code == code) {
             return &spec;
@@ -75,7 +77,8 @@ const SettingSpec* findSettingSpec(uint32_t code) {
     return nullptr;
 }
 
-bool isSettingFamily(uint32_t code) {
+bool isSettingFamily(uint32_t code)
+{
     const uint32_t family = code >> 24;
     return family == 0x03 || family == 0x13;
 }

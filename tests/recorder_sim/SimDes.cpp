@@ -12,7 +12,8 @@ namespace dvr::sim {
 
 namespace {
 
-DesBlock runDes(const DesBlock& in, std::string_view key, int direction) {
+DesBlock runDes(const DesBlock& in, std::string_view key, int direction)
+{
     DES_cblock keyBlock{};
     std::copy_n(key.begin(), std::min<size_t>(key.size(), 8), keyBlock);
     DES_key_schedule schedule;
@@ -28,21 +29,25 @@ DesBlock runDes(const DesBlock& in, std::string_view key, int direction) {
 
 } // namespace
 
-DesBlock desEncipher(const DesBlock& plain, std::string_view key) {
+DesBlock desEncipher(const DesBlock& plain, std::string_view key)
+{
     return runDes(plain, key, DES_ENCRYPT);
 }
 
-DesBlock desDecipher(const DesBlock& cipher, std::string_view key) {
+DesBlock desDecipher(const DesBlock& cipher, std::string_view key)
+{
     return runDes(cipher, key, DES_DECRYPT);
 }
 
-DesBlock encipherPassword(std::string_view password, std::string_view key) {
+DesBlock encipherPassword(std::string_view password, std::string_view key)
+{
     DesBlock plain{};
     std::copy_n(password.begin(), std::min<size_t>(password.size(), 8), plain.begin());
     return desEncipher(plain, key);
 }
 
-std::string decipherPassword(const DesBlock& block, std::string_view key) {
+std::string decipherPassword(const DesBlock& block, std::string_view key)
+{
     const DesBlock plain = desDecipher(block, key);
     const auto end = std::find(plain.begin(), plain.end(), uint8_t{0});
     return std::string(plain.begin(), end);

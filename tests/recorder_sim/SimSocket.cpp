@@ -11,7 +11,8 @@ namespace dvr::sim {
 
 namespace {
 
-sockaddr_in makeAddress(const std::string& address, uint16_t port) {
+sockaddr_in makeAddress(const std::string& address, uint16_t port)
+{
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -21,7 +22,8 @@ sockaddr_in makeAddress(const std::string& address, uint16_t port) {
     return addr;
 }
 
-bool canBind(const std::string& address, uint16_t port, int type) {
+bool canBind(const std::string& address, uint16_t port, int type)
+{
     Fd fd(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
         return false;
@@ -34,7 +36,8 @@ bool canBind(const std::string& address, uint16_t port, int type) {
 
 } // namespace
 
-void Fd::reset(int fd) {
+void Fd::reset(int fd)
+{
     if (m_fd >= 0) {
         ::close(m_fd);
     }
@@ -45,7 +48,8 @@ namespace {
 
 // Repeats `step` (which moves bytes from offset `done` on and returns the
 // count, as send and recv do) until `size` bytes have moved.
-template <typename Step> bool moveAll(size_t size, Step step) {
+template <typename Step> bool moveAll(size_t size, Step step)
+{
     size_t done = 0;
     while (done < size) {
         const ssize_t n = step(done);
@@ -62,17 +66,20 @@ template <typename Step> bool moveAll(size_t size, Step step) {
 
 } // namespace
 
-bool sendAll(int fd, std::span<const uint8_t> bytes) {
+bool sendAll(int fd, std::span<const uint8_t> bytes)
+{
     return moveAll(bytes.size(), [&](size_t done) {
         return ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     });
 }
 
-bool recvExact(int fd, uint8_t* buffer, size_t size) {
+bool recvExact(int fd, uint8_t* buffer, size_t size)
+{
     return moveAll(size, [&](size_t done) { return ::recv(fd, buffer + done, size - done, 0); });
 }
 
-Fd listenTcp(const std::string& address, uint16_t port) {
+Fd listenTcp(const std::string& address, uint16_t port)
+{
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
         return {};
@@ -87,7 +94,8 @@ Fd listenTcp(const std::string& address, uint16_t port) {
     return fd;
 }
 
-uint16_t localPort(int fd) {
+uint16_t localPort(int fd)
+{
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
@@ -96,7 +104,8 @@ uint16_t localPort(int fd) {
     return ntohs(addr.sin_port);
 }
 
-bool basePortFree(const std::string& address, uint16_t base) {
+bool basePortFree(const std::string& address, uint16_t base)
+{
     if (base == 0 || base > 65535 - 19) {
         return false;
     }
@@ -109,7 +118,8 @@ bool basePortFree(const std::string& address, uint16_t base) {
            canBind(address, static_cast<uint16_t>(base + 19), SOCK_DGRAM);
 }
 
-uint16_t findFreeBasePort(const std::string& address) {
+uint16_t findFreeBasePort(const std::string& address)
+{
     // Below the ephemeral range (32768 and up on Linux), so that the client
     // sockets of the program under test never land on one of our ports.
     constexpr int kLow = 20000;

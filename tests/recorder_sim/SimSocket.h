@@ -16,7 +16,8 @@ public:
     explicit Fd(int fd) : m_fd(fd) {}
     ~Fd() { reset(); }
     Fd(Fd&& other) noexcept : m_fd(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
+    Fd& operator=(Fd&& other) noexcept
+    {
         if (this != &other) {
             reset(other.release());
         }
@@ -27,7 +28,8 @@ public:
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
-    int release() {
+    int release()
+    {
         const int fd = m_fd;
         m_fd = -1;
         return fd;

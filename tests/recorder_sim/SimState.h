@@ -15,12 +15,14 @@ class SimState {
 public:
     explicit SimState(RecorderConfig config) : m_config(std::move(config)) {}
 
-    RecorderConfig config() const {
+    RecorderConfig config() const
+    {
         std::lock_guard lock(m_mutex);
         return m_config;
     }
 
-    void edit(const std::function<void(RecorderConfig&)>& change) {
+    void edit(const std::function<void(RecorderConfig&)>& change)
+    {
         std::lock_guard lock(m_mutex);
         change(m_config);
     }

@@ -52,7 +52,8 @@ Options:
   --help                this text
 )";
 
-bool parseInt(std::string_view text, long min, long max, long& out) {
+bool parseInt(std::string_view text, long min, long max, long& out)
+{
     const std::string s(text);
     char* end = nullptr;
     errno = 0;
@@ -64,7 +65,8 @@ bool parseInt(std::string_view text, long min, long max, long& out) {
     return true;
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
     std::vector<std::string_view> parts;
     while (true) {
         const size_t at = text.find(separator);
@@ -76,7 +78,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-bool parseAccount(std::string_view text, Account& account) {
+bool parseAccount(std::string_view text, Account& account)
+{
     const size_t first = text.find(':');
     if (first == std::string_view::npos || first == 0) {
         return false;
@@ -104,7 +107,8 @@ bool parseAccount(std::string_view text, Account& account) {
     return true;
 }
 
-bool parseLoginMode(std::string_view text, LoginAnswer& answer) {
+bool parseLoginMode(std::string_view text, LoginAnswer& answer)
+{
     static const std::pair<std::string_view, LoginAnswer> modes[] = {
         {"normal", LoginAnswer::Normal},
         {"refuse", LoginAnswer::Refuse},
@@ -120,14 +124,16 @@ bool parseLoginMode(std::string_view text, LoginAnswer& answer) {
     return false;
 }
 
-int fail(const std::string& message) {
+int fail(const std::string& message)
+{
     std::fprintf(stderr, "recorder-sim: %s\nTry recorder-sim --help.\n", message.c_str());
     return 2;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     RecorderConfig config;
     std::vector<Account> accounts;
     std::vector<ScriptedEvent> events;

@@ -58,21 +58,24 @@ inline constexpr uint32_t cfgDdns = 0x13000021;
 inline constexpr uint32_t cfgUserPassword = 0x13000022;
 } // namespace code
 
-inline void putWord(Bytes& out, uint32_t v) {
+inline void putWord(Bytes& out, uint32_t v)
+{
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
     out.push_back(static_cast<uint8_t>(v >> 16));
     out.push_back(static_cast<uint8_t>(v >> 24));
 }
 
-inline uint32_t wordAt(const Bytes& b, size_t at) {
+inline uint32_t wordAt(const Bytes& b, size_t at)
+{
     return static_cast<uint32_t>(b.at(at)) | (static_cast<uint32_t>(b.at(at + 1)) << 8) |
            (static_cast<uint32_t>(b.at(at + 2)) << 16) |
            (static_cast<uint32_t>(b.at(at + 3)) << 24);
 }
 
 // Header + body as the client frames it.
-inline Bytes frame(uint32_t code, const Bytes& body = {}, std::optional<int32_t> length = {}) {
+inline Bytes frame(uint32_t code, const Bytes& body = {}, std::optional<int32_t> length = {})
+{
     Bytes out(6, 0xFF);
     out.push_back(0x55);
     out.push_back(0x55);
@@ -83,7 +86,8 @@ inline Bytes frame(uint32_t code, const Bytes& body = {}, std::optional<int32_t>
     return out;
 }
 
-inline Bytes word(uint32_t v) {
+inline Bytes word(uint32_t v)
+{
     Bytes out;
     putWord(out, v);
     return out;
@@ -91,7 +95,8 @@ inline Bytes word(uint32_t v) {
 
 // The 48-byte login body: user id in 16 bytes, then the 8-byte cipher block and
 // 24 zero bytes.
-inline Bytes loginBody(const std::string& user, const Bytes& block) {
+inline Bytes loginBody(const std::string& user, const Bytes& block)
+{
     Bytes body(48, 0);
     std::copy_n(user.begin(), std::min<size_t>(user.size(), 16), body.begin());
     std::copy_n(block.begin(), std::min<size_t>(block.size(), 32), body.begin() + 16);
@@ -114,7 +119,8 @@ struct Message {
 
 class RawClient {
 public:
-    explicit RawClient(uint16_t port, int receiveTimeoutSeconds = 10) {
+    explicit RawClient(uint16_t port, int receiveTimeoutSeconds = 10)
+    {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         const timeval timeout{receiveTimeoutSeconds, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -130,14 +136,16 @@ public:
 
     bool connected() const { return m_connected; }
 
-    void close() {
+    void close()
+    {
         if (m_fd >= 0) {
             ::close(m_fd);
             m_fd = -1;
         }
     }
 
-    bool send(const Bytes& bytes) {
+    bool send(const Bytes& bytes)
+    {
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -150,7 +158,8 @@ public:
     }
 
     // Exactly n bytes, or fewer when the peer closed or the time-out passed.
-    Bytes read(size_t n) {
+    Bytes read(size_t n)
+    {
         Bytes out(n);
         size_t done = 0;
         while (done < n) {
@@ -165,7 +174,8 @@ public:
     }
 
     // One message framed by its header's length (0 or less: no body).
-    std::optional<Message> readMessage() {
+    std::optional<Message> readMessage()
+    {
         Message m;
         m.header = read(20);
         if (m.header.size() != 20) {
@@ -184,12 +194,14 @@ public:
 
     // True when the peer has closed: the next read gives end of stream, with
     // no byte before it. (Bounded by the receive time-out.)
-    bool closedByPeer() {
+    bool closedByPeer()
+    {
         uint8_t byte = 0;
         return ::recv(m_fd, &byte, 1, 0) == 0;
     }
 
-    bool login(const std::string& user = "admin", const Bytes& block = kPassword1234) {
+    bool login(const std::string& user = "admin", const Bytes& block = kPassword1234)
+    {
         if (!send(frame(code::login, loginBody(user, block)))) {
             return false;
         }

@@ -17,7 +17,8 @@ namespace {
 
 class SimControl : public ::testing::Test {
 protected:
-    void startWith(RecorderConfig config = {}) {
+    void startWith(RecorderConfig config = {})
+    {
         m_sim = std::make_unique<RecorderSim>(std::move(config));
         ASSERT_TRUE(m_sim->start());
     }
@@ -27,7 +28,8 @@ protected:
     std::unique_ptr<RecorderSim> m_sim;
 };
 
-Bytes text16(const std::string& s) {
+Bytes text16(const std::string& s)
+{
     Bytes b(16, 0);
     std::copy(s.begin(), s.end(), b.begin());
     return b;
@@ -35,7 +37,8 @@ Bytes text16(const std::string& s) {
 
 } // namespace
 
-TEST(SimFraming, ClientFramingMatchesHandWrittenBytes) {
+TEST(SimFraming, ClientFramingMatchesHandWrittenBytes)
+{
     // The test client's framing must itself be right before it checks anything.
     const Bytes getInfo = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x55, 0x55, 0x01, 0x00,
                            0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
@@ -49,7 +52,8 @@ TEST(SimFraming, ClientFramingMatchesHandWrittenBytes) {
     EXPECT_EQ(frame(code::presetGoto, presetBody), presetGoto);
 }
 
-TEST_F(SimControl, AdminLoginIsAcceptedWithTheGoldenReply) {
+TEST_F(SimControl, AdminLoginIsAcceptedWithTheGoldenReply)
+{
     startWith();
     RawClient client(port());
     ASSERT_TRUE(client.connected());
@@ -68,7 +72,8 @@ TEST_F(SimControl, AdminLoginIsAcceptedWithTheGoldenReply) {
     EXPECT_TRUE(sim().waitForLogins(1, 5s));
 }
 
-TEST_F(SimControl, LoginIsCheckedAgainstAccountsAndCipherKey) {
+TEST_F(SimControl, LoginIsCheckedAgainstAccountsAndCipherKey)
+{
     struct Case {
         const char* name;
         std::string user;
@@ -104,7 +109,8 @@ TEST_F(SimControl, LoginIsCheckedAgainstAccountsAndCipherKey) {
     }
 }
 
-TEST_F(SimControl, ShortLoginBodyIsRefused) {
+TEST_F(SimControl, ShortLoginBodyIsRefused)
+{
     startWith();
     RawClient client(port());
     Bytes body = loginBody("admin", kPassword1234);
@@ -115,7 +121,8 @@ TEST_F(SimControl, ShortLoginBodyIsRefused) {
     EXPECT_EQ(reply->code, code::loginFailed);
 }
 
-TEST_F(SimControl, RequestsBeforeLoginAreRecordedButNotAnswered) {
+TEST_F(SimControl, RequestsBeforeLoginAreRecordedButNotAnswered)
+{
     startWith();
     RawClient client(port());
     ASSERT_TRUE(client.send(frame(code::getDvrInfo)));
@@ -129,7 +136,8 @@ TEST_F(SimControl, RequestsBeforeLoginAreRecordedButNotAnswered) {
               (std::vector<uint32_t>{code::getDvrInfo, code::getLog, code::login}));
 }
 
-TEST_F(SimControl, UserRightsAndRecorderInformationOfTheLoginChain) {
+TEST_F(SimControl, UserRightsAndRecorderInformationOfTheLoginChain)
+{
     RecorderConfig config;
     config.channels = 8;
     config.versionText = "1.5.6";
@@ -158,7 +166,8 @@ TEST_F(SimControl, UserRightsAndRecorderInformationOfTheLoginChain) {
     EXPECT_EQ(info->body, expected);
 }
 
-TEST_F(SimControl, RightsOfAnUnknownUserAreAllZero) {
+TEST_F(SimControl, RightsOfAnUnknownUserAreAllZero)
+{
     startWith();
     RawClient client(port());
     ASSERT_TRUE(client.login());
@@ -168,7 +177,8 @@ TEST_F(SimControl, RightsOfAnUnknownUserAreAllZero) {
     EXPECT_EQ(reply->body, Bytes(20, 0));
 }
 
-TEST_F(SimControl, RecorderInformationForEachModelAndForm) {
+TEST_F(SimControl, RecorderInformationForEachModelAndForm)
+{
     struct Case {
         const char* name;
         int channels;
@@ -207,7 +217,8 @@ TEST_F(SimControl, RecorderInformationForEachModelAndForm) {
     }
 }
 
-TEST_F(SimControl, CameraTitlesAnswerTheRequestAndGroupEndPair) {
+TEST_F(SimControl, CameraTitlesAnswerTheRequestAndGroupEndPair)
+{
     RecorderConfig config;
     config.setCameraTitle(1, "Gate");
     config.setCameraTitle(16, "Back yard");
@@ -231,7 +242,8 @@ TEST_F(SimControl, CameraTitlesAnswerTheRequestAndGroupEndPair) {
     EXPECT_EQ(next->code, code::logText);
 }
 
-TEST_F(SimControl, AllSettingsCarryTheTableSizesThenTheEnd) {
+TEST_F(SimControl, AllSettingsCarryTheTableSizesThenTheEnd)
+{
     RecorderConfig config;
     config.setSetting(code::cfgLanguage, word(3));
     startWith(config);
@@ -278,7 +290,8 @@ TEST_F(SimControl, AllSettingsCarryTheTableSizesThenTheEnd) {
     EXPECT_EQ(seen[code::cfgAdminPassword], adminBlock);
 }
 
-TEST_F(SimControl, SetGroupIsAppliedOrRefusedAsScripted) {
+TEST_F(SimControl, SetGroupIsAppliedOrRefusedAsScripted)
+{
     startWith();
     sim().setSettingFailure(code::cfgEventType);
     RawClient client(port());
@@ -332,7 +345,8 @@ TEST_F(SimControl, SetGroupIsAppliedOrRefusedAsScripted) {
     EXPECT_EQ(applied->code, code::groupApplied);
 }
 
-TEST_F(SimControl, PasswordSettingsChangeTheAccounts) {
+TEST_F(SimControl, PasswordSettingsChangeTheAccounts)
+{
     startWith();
     {
         RawClient client(port());
@@ -357,7 +371,8 @@ TEST_F(SimControl, PasswordSettingsChangeTheAccounts) {
     EXPECT_TRUE(user.login("user", kPasswordSecret));
 }
 
-TEST_F(SimControl, ConfiguredAdminPasswordIsReportedUnderTheKey) {
+TEST_F(SimControl, ConfiguredAdminPasswordIsReportedUnderTheKey)
+{
     RecorderConfig config;
     config.setPassword("admin", "secret");
     startWith(config);
@@ -377,7 +392,8 @@ TEST_F(SimControl, ConfiguredAdminPasswordIsReportedUnderTheKey) {
     }
 }
 
-TEST_F(SimControl, HealthReportIsThe116ByteRecord) {
+TEST_F(SimControl, HealthReportIsThe116ByteRecord)
+{
     RecorderConfig config;
     config.health.version = "V2.01";
     config.health.networkConnections = 3;
@@ -406,7 +422,8 @@ TEST_F(SimControl, HealthReportIsThe116ByteRecord) {
     EXPECT_EQ(reply->body, expected);
 }
 
-TEST_F(SimControl, HealthCountsOpenConnectionsByDefault) {
+TEST_F(SimControl, HealthCountsOpenConnectionsByDefault)
+{
     startWith();
     RawClient other(port());
     ASSERT_TRUE(other.login());
@@ -419,7 +436,8 @@ TEST_F(SimControl, HealthCountsOpenConnectionsByDefault) {
     EXPECT_EQ(wordAt(reply->body, 32), 2u);
 }
 
-TEST_F(SimControl, LogTextIsZeroTerminated) {
+TEST_F(SimControl, LogTextIsZeroTerminated)
+{
     RecorderConfig config;
     config.logText = "line one\r\nline two";
     startWith(config);
@@ -435,7 +453,8 @@ TEST_F(SimControl, LogTextIsZeroTerminated) {
     EXPECT_EQ(reply->body, expected);
 }
 
-TEST_F(SimControl, EventsReachOnlyLoggedInConnections) {
+TEST_F(SimControl, EventsReachOnlyLoggedInConnections)
+{
     startWith();
     RawClient loggedIn(port());
     ASSERT_TRUE(loggedIn.login());
@@ -458,7 +477,8 @@ TEST_F(SimControl, EventsReachOnlyLoggedInConnections) {
     EXPECT_TRUE(notLoggedIn.closedByPeer());
 }
 
-TEST_F(SimControl, CannedRepliesAnswerOtherRequests) {
+TEST_F(SimControl, CannedRepliesAnswerOtherRequests)
+{
     RecorderConfig config;
     config.cannedReplies[code::searchDay] = {{code::dayMap, Bytes(23040, 7)}};
     startWith(config);
@@ -471,7 +491,8 @@ TEST_F(SimControl, CannedRepliesAnswerOtherRequests) {
     EXPECT_EQ(reply->body, Bytes(23040, 7));
 }
 
-TEST_F(SimControl, ReceivedLogKeepsHeaderChecksAndOddLengths) {
+TEST_F(SimControl, ReceivedLogKeepsHeaderChecksAndOddLengths)
+{
     startWith();
     RawClient client(port());
     ASSERT_TRUE(client.login());
@@ -511,7 +532,8 @@ TEST_F(SimControl, ReceivedLogKeepsHeaderChecksAndOddLengths) {
     EXPECT_FALSE(sim().waitForCommand(code::getAllSettings, 50ms));
 }
 
-TEST_F(SimControl, OversizeRequestClosesTheConnection) {
+TEST_F(SimControl, OversizeRequestClosesTheConnection)
+{
     startWith();
     RawClient client(port());
     ASSERT_TRUE(client.login());

@@ -20,14 +20,16 @@ using namespace dvr::simtest;
 namespace {
 
 // The recorder information of the default 4-channel recorder, version 1.5.7.
-Bytes infoBody() {
+Bytes infoBody()
+{
     Bytes body(36, 0);
     const Bytes start = {0x04, 0x00, 0x00, 0x00, '1', '.', '5', '.', '7'};
     std::copy(start.begin(), start.end(), body.begin());
     return body;
 }
 
-Bytes header(uint32_t c, uint32_t complement, uint32_t length) {
+Bytes header(uint32_t c, uint32_t complement, uint32_t length)
+{
     Bytes out = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x55, 0x55};
     putWord(out, c);
     putWord(out, complement);
@@ -35,12 +37,14 @@ Bytes header(uint32_t c, uint32_t complement, uint32_t length) {
     return out;
 }
 
-Bytes concat(Bytes a, const Bytes& b) {
+Bytes concat(Bytes a, const Bytes& b)
+{
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-ConnectionScript faultOn(uint32_t replyCode, FaultKind kind, int64_t value = 0, int times = 1) {
+ConnectionScript faultOn(uint32_t replyCode, FaultKind kind, int64_t value = 0, int times = 1)
+{
     ConnectionScript script;
     script.faults.push_back(ReplyFault{replyCode, kind, value, times});
     return script;
@@ -48,7 +52,8 @@ ConnectionScript faultOn(uint32_t replyCode, FaultKind kind, int64_t value = 0, 
 
 } // namespace
 
-TEST(SimFaults, SpoiledRecorderInformationOnTheWire) {
+TEST(SimFaults, SpoiledRecorderInformationOnTheWire)
+{
     const uint32_t info = code::dvrInfo;
     const uint32_t infoComplement = 0xFEFFFFFD;
     const Bytes unknownFirst =
@@ -112,7 +117,8 @@ TEST(SimFaults, SpoiledRecorderInformationOnTheWire) {
     }
 }
 
-TEST(SimFaults, SplitHeaderAndDelayArePacedByTheirGaps) {
+TEST(SimFaults, SplitHeaderAndDelayArePacedByTheirGaps)
+{
     struct Case {
         const char* name;
         FaultKind kind;
@@ -140,7 +146,8 @@ TEST(SimFaults, SplitHeaderAndDelayArePacedByTheirGaps) {
     }
 }
 
-TEST(SimFaults, FaultCountsAreHonoured) {
+TEST(SimFaults, FaultCountsAreHonoured)
+{
     RecorderConfig config;
     config.logText = "abc";
     config.defaultScript = faultOn(code::logText, FaultKind::ZeroLength, 0, 2);
@@ -157,7 +164,8 @@ TEST(SimFaults, FaultCountsAreHonoured) {
     }
 }
 
-TEST(SimFaults, FaultsSpoilEventsToo) {
+TEST(SimFaults, FaultsSpoilEventsToo)
+{
     RecorderSim sim;
     sim.setDefaultScript(faultOn(code::alarmEvent, FaultKind::BadComplement));
     ASSERT_TRUE(sim.start());
@@ -167,7 +175,8 @@ TEST(SimFaults, FaultsSpoilEventsToo) {
     EXPECT_EQ(client.read(24), concat(header(code::alarmEvent, code::alarmEvent, 4), word(3)));
 }
 
-TEST(SimFaults, LoginAnswers) {
+TEST(SimFaults, LoginAnswers)
+{
     struct Case {
         const char* name;
         LoginAnswer answer;
@@ -209,7 +218,8 @@ TEST(SimFaults, LoginAnswers) {
     }
 }
 
-TEST(SimFaults, SilentAndIgnoredRequests) {
+TEST(SimFaults, SilentAndIgnoredRequests)
+{
     RecorderSim sim;
     ConnectionScript silent;
     silent.silent = true;
@@ -237,7 +247,8 @@ TEST(SimFaults, SilentAndIgnoredRequests) {
     EXPECT_EQ(sim.countOf(code::getHealth), 1u);
 }
 
-TEST(SimFaults, DropAfterReceivedMessages) {
+TEST(SimFaults, DropAfterReceivedMessages)
+{
     RecorderSim sim;
     ConnectionScript script;
     script.dropAfterReceived = 2;
@@ -260,7 +271,8 @@ TEST(SimFaults, DropAfterReceivedMessages) {
     EXPECT_EQ(reply->code, code::dvrInfo);
 }
 
-TEST(SimFaults, ConnectionFullBeyondTheLoginLimit) {
+TEST(SimFaults, ConnectionFullBeyondTheLoginLimit)
+{
     RecorderConfig config;
     config.maxLoggedIn = 1;
     RecorderSim sim(config);
@@ -280,7 +292,8 @@ TEST(SimFaults, ConnectionFullBeyondTheLoginLimit) {
     EXPECT_TRUE(third.login());
 }
 
-TEST(SimFaults, RawBytesAndMessagesFromTheTest) {
+TEST(SimFaults, RawBytesAndMessagesFromTheTest)
+{
     RecorderSim sim;
     ASSERT_TRUE(sim.start());
     RawClient client(sim.controlPort());

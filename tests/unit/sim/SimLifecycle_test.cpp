@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -22,7 +23,8 @@ using namespace dvr::simtest;
 
 namespace {
 
-size_t entriesIn(const char* folder) {
+size_t entriesIn(const char* folder)
+{
     size_t n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
         ++n;
@@ -30,17 +32,20 @@ size_t entriesIn(const char* folder) {
     return n;
 }
 
-size_t threadCount() {
+size_t threadCount()
+{
     return entriesIn("/proc/self/task");
 }
 
-size_t openFiles() {
+size_t openFiles()
+{
     return entriesIn("/proc/self/fd");
 }
 
 } // namespace
 
-TEST(SimLifecycle, ChoosesFreeBasePortsAndRefusesATakenOne) {
+TEST(SimLifecycle, ChoosesFreeBasePortsAndRefusesATakenOne)
+{
     RecorderSim first;
     ASSERT_TRUE(first.start());
     RecorderSim second;
@@ -62,7 +67,8 @@ TEST(SimLifecycle, ChoosesFreeBasePortsAndRefusesATakenOne) {
     EXPECT_EQ(again.basePort(), taken.basePort);
 }
 
-TEST(SimLifecycle, TwoHundredConnectionsLeakNoThreadOrSocket) {
+TEST(SimLifecycle, TwoHundredConnectionsLeakNoThreadOrSocket)
+{
     RecorderSim sim;
     ASSERT_TRUE(sim.start());
     const size_t threads = threadCount();
@@ -87,7 +93,10 @@ TEST(SimLifecycle, TwoHundredConnectionsLeakNoThreadOrSocket) {
     EXPECT_EQ(sim.countOf(code::login), 200u);
 }
 
-TEST(SimLifecycle, StopClosesEveryConnectionAndJoinsEveryThread) {
+TEST(SimLifecycle, StopClosesEveryConnectionAndJoinsEveryThread)
+{
+    // A sanitizer may start a helper thread of its own with the first thread.
+    std::thread([] {}).join();
     const size_t threadsBefore = threadCount();
     const size_t filesBefore = openFiles();
     {
@@ -119,7 +128,8 @@ TEST(SimLifecycle, StopClosesEveryConnectionAndJoinsEveryThread) {
     EXPECT_EQ(openFiles(), filesBefore);
 }
 
-TEST(SimLifecycle, ConnectionsCoexistAndAreNumberedInOrder) {
+TEST(SimLifecycle, ConnectionsCoexistAndAreNumberedInOrder)
+{
     RecorderSim sim;
     ASSERT_TRUE(sim.start());
     RawClient live(sim.controlPort());
@@ -141,7 +151,8 @@ TEST(SimLifecycle, ConnectionsCoexistAndAreNumberedInOrder) {
     EXPECT_EQ(reply->code, code::health);
 }
 
-TEST(SimProgram, HelpDescribesTheOptions) {
+TEST(SimProgram, HelpDescribesTheOptions)
+{
     FILE* out = ::popen(RECORDER_SIM_PROGRAM " --help", "r");
     ASSERT_NE(out, nullptr);
     std::string text;
@@ -157,7 +168,8 @@ TEST(SimProgram, HelpDescribesTheOptions) {
     }
 }
 
-TEST(SimProgram, BadOptionsFail) {
+TEST(SimProgram, BadOptionsFail)
+{
     for (const char* args : {" --channels 5", " --events 10:fire:1", " --bogus 1", " --port"}) {
         SCOPED_TRACE(args);
         const std::string command = std::string(RECORDER_SIM_PROGRAM) + args + " 2>/dev/null";
@@ -171,7 +183,8 @@ namespace {
 // Kills the child program when a failed assertion leaves the test early.
 struct ChildGuard {
     pid_t pid = -1;
-    ~ChildGuard() {
+    ~ChildGuard()
+    {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -181,7 +194,8 @@ struct ChildGuard {
 
 } // namespace
 
-TEST(SimProgram, ServesALoginAndScriptedEventsUntilTerminated) {
+TEST(SimProgram, ServesALoginAndScriptedEventsUntilTerminated)
+{
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t pid = ::fork();

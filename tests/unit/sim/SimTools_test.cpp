@@ -9,7 +9,8 @@
 
 using namespace dvr::sim;
 
-TEST(SimDes, MatchesPublishedAndOpensslVectors) {
+TEST(SimDes, MatchesPublishedAndOpensslVectors)
+{
     struct Case {
         const char* name;
         DesBlock plain;
@@ -39,7 +40,8 @@ TEST(SimDes, MatchesPublishedAndOpensslVectors) {
     }
 }
 
-TEST(SimDes, PasswordTexts) {
+TEST(SimDes, PasswordTexts)
+{
     const std::string key(kDefaultCipherKey);
     EXPECT_EQ(encipherPassword("1234", key), desEncipher({'1', '2', '3', '4'}, key));
     EXPECT_EQ(encipherPassword("", key), desEncipher({}, key));
@@ -49,7 +51,8 @@ TEST(SimDes, PasswordTexts) {
     EXPECT_EQ(decipherPassword(encipherPassword("pw", key), key), "pw");
 }
 
-TEST(SimEventScript, ParsesTimedEvents) {
+TEST(SimEventScript, ParsesTimedEvents)
+{
     const auto events = parseEventScript("2000:alarm:0x5,0:motion:2,15:alarm:0xFFFF");
     ASSERT_TRUE(events);
     ASSERT_EQ(events->size(), 3u);
@@ -61,7 +64,8 @@ TEST(SimEventScript, ParsesTimedEvents) {
     EXPECT_EQ((*events)[2].mask, 0xFFFFu);
 }
 
-TEST(SimEventScript, RejectsMalformedScripts) {
+TEST(SimEventScript, RejectsMalformedScripts)
+{
     for (const char* text :
          {"", "alarm", "10:alarm", "10:fire:1", "x:alarm:1", "-5:alarm:1", "10:alarm:0x1FFFFFFFF",
           "10:alarm:1,", "10:alarm:1,,5:motion:2", "10:alarm:1:2"}) {
@@ -69,7 +73,8 @@ TEST(SimEventScript, RejectsMalformedScripts) {
     }
 }
 
-TEST(SimCodes, SettingTableHasOneEntryPerCode) {
+TEST(SimCodes, SettingTableHasOneEntryPerCode)
+{
     std::set<uint32_t> codes;
     for (const SettingSpec& spec : settingSpecs()) {
         EXPECT_TRUE(codes.insert(spec.code).second) << spec.name;
