@@ -45,7 +45,9 @@ function(dvr_gtest name)
         return()
     endif()
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest GTest::gmock)
+    # gtest_main is an archive: a test program with its own main() keeps that one.
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} dvr_test_support GTest::gtest GTest::gmock
+        GTest::gtest_main)
     dvr_target_warnings(${name})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     gtest_discover_tests(${name}
