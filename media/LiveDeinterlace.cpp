@@ -31,9 +31,12 @@ bool overlaps(const uint8_t* a, size_t aSpan, const uint8_t* b, size_t bSpan) {
 
 void filterLine(uint8_t* out, const uint8_t* m2, const uint8_t* m1, const uint8_t* centre,
                 const uint8_t* p1, const uint8_t* p2, int width) {
+    // Sums stay within -510..2550, so 16-bit lanes hold them.
     for (int x = 0; x < width; ++x) {
-        const int sum = -m2[x] + 4 * m1[x] + 2 * centre[x] + 4 * p1[x] - p2[x];
-        out[x] = static_cast<uint8_t>(std::clamp((sum + 4) >> 3, 0, 255));
+        const auto sum =
+            static_cast<int16_t>(-m2[x] + 4 * m1[x] + 2 * centre[x] + 4 * p1[x] - p2[x] + 4);
+        const auto value = static_cast<int16_t>(sum >> 3);
+        out[x] = static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
     }
 }
 
