@@ -1,13 +1,17 @@
 #pragma once
-// 24 kbit/s ADPCM sound (8000 samples/s, 3 bits a sample): the G.726 coder at
-// 24 kbit/s for 16-bit linear PCM, with the recorder's packing of eight 3-bit
-// codes into three bytes, least significant bits first.
+// 24 kbit/s ADPCM sound (8000 samples/s, 3 bits a sample) in blocks: the G.726
+// coder at 24 kbit/s for 16-bit linear PCM (G726Adpcm), with the recorder's
+// packing of eight 3-bit codes c0..c7 into three bytes, least significant bits
+// first: w = c0 + c1 * 2^3 + ... + c7 * 2^21, bytes w & 0xFF, (w >> 8) & 0xFF,
+// w >> 16 (codes 1..7, 0 pack into D1 58 1F).
 //
 // The object holds one encoder state and one decoder state. Each carries its
 // history from call to call for the life of the object, so a stream may be
 // coded in pieces of any size. Encode touches only the encoder state and
-// Decode only the decoder state: one thread may encode while another decodes.
-// Neither is safe to call from two threads at once.
+// Decode only the decoder state: one thread may encode while another decodes,
+// but neither may run on two threads at once.
+
+#include "media/G726Adpcm.h"
 
 #include <cstdint>
 
@@ -39,23 +43,7 @@ public:
     int32_t Encode(const int16_t* samples, int32_t sampleCount, uint8_t* out,
                    int32_t outCapacity);
 
-    // One coder's memory: the G.726 state variables, with the reset values the
-    // constructor gives them.
-    struct State {
-        int32_t yl = 34816;    // slow (locked) scale factor
-        int16_t yu = 544;      // fast (unlocked) scale factor
-        int16_t dms = 0;       // short-term average magnitude
-        int16_t dml = 0;       // long-term average magnitude
-        int16_t ap = 0;        // speed-control parameter
-        int16_t a[2] = {};     // pole predictor coefficients
-        int16_t b[6] = {};     // zero predictor coefficients
-        int16_t pk[2] = {};    // signs of the last two partial reconstructed signals
-        int16_t dq[6] = {32, 32, 32, 32, 32, 32}; // last six quantised differences (floating)
-        int16_t sr[2] = {32, 32};                 // last two reconstructed signals (floating)
-        uint8_t td = 0;        // tone detector output
-    };
-
 private:
-    State m_encoder;
-    State m_decoder;
+    dvr::G726Adpcm m_encoder;
+    dvr::G726Adpcm m_decoder;
 };
