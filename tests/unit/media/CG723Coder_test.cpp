@@ -148,6 +148,20 @@ TEST(CG723Coder, WritesExactlyTheCountedOutput)
 
 // The state runs on from call to call: a stream coded in the callers' block
 // sizes, or in uneven pieces, gives what one call over the whole stream gives.
+// Codes input in pieces of the given sizes, in turn, and joins the outputs.
+template <typename Out, typename In, typename Code>
+Out inPieces(const In& input, const std::vector<size_t>& pieces, Code code)
+{
+    Out output;
+    for (size_t at = 0, k = 0; at < input.size(); ++k) {
+        const size_t size = std::min(pieces[k % pieces.size()], input.size() - at);
+        const Out part = code(In(input.begin() + at, input.begin() + at + size));
+        output.insert(output.end(), part.begin(), part.end());
+        at += size;
+    }
+    return output;
+}
+
 TEST(CG723Coder, PiecesContinueTheStream)
 {
     const Samples speech = speechLike(11, 9000, 6);
@@ -159,29 +173,15 @@ TEST(CG723Coder, PiecesContinueTheStream)
          {std::vector<size_t>{2048}, {128}, {8}, {8, 800, 16, 1040, 24}}) {
         SCOPED_TRACE("encode pieces starting " + std::to_string(pieces[0]));
         CG723Coder coder;
-        Bytes codes;
-        for (size_t at = 0, k = 0; at < whole.size(); ++k) {
-            const size_t size = std::min(pieces[k % pieces.size()], whole.size() - at);
-            const Bytes part =
-                encode(coder, Samples(whole.begin() + at, whole.begin() + at + size));
-            codes.insert(codes.end(), part.begin(), part.end());
-            at += size;
-        }
-        EXPECT_EQ(codes, wholeCodes);
+        const auto encodePiece = [&](const Samples& piece) { return encode(coder, piece); };
+        EXPECT_EQ(inPieces<Bytes>(whole, pieces, encodePiece), wholeCodes);
     }
     for (const std::vector<size_t>& pieces :
          {std::vector<size_t>{1536}, {48}, {3}, {3, 300, 6, 1041, 9}}) {
         SCOPED_TRACE("decode pieces starting " + std::to_string(pieces[0]));
         CG723Coder coder;
-        Samples samples;
-        for (size_t at = 0, k = 0; at < wholeCodes.size(); ++k) {
-            const size_t size = std::min(pieces[k % pieces.size()], wholeCodes.size() - at);
-            const Samples part =
-                decode(coder, Bytes(wholeCodes.begin() + at, wholeCodes.begin() + at + size));
-            samples.insert(samples.end(), part.begin(), part.end());
-            at += size;
-        }
-        EXPECT_EQ(samples, wholeDecoded);
+        const auto decodePiece = [&](const Bytes& piece) { return decode(coder, piece); };
+        EXPECT_EQ(inPieces<Samples>(wholeCodes, pieces, decodePiece), wholeDecoded);
     }
 }
 
@@ -201,19 +201,10 @@ TEST(CG723Coder, ObjectsStartFromResetAndKeepEncoderAndDecoderApart)
 
     CG723Coder shared;
     Bytes talkCodes;
-    Samples listenSamples;
-    std::thread talker([&] {
-        for (size_t at = 0; at < block.size(); at += 2048) {
-            const Bytes part =
-                encode(shared, Samples(block.begin() + at, block.begin() + at + 2048));
-            talkCodes.insert(talkCodes.end(), part.begin(), part.end());
-        }
-    });
-    for (size_t at = 0; at < datagrams.size(); at += 1536) {
-        const Samples part =
-            decode(shared, Bytes(datagrams.begin() + at, datagrams.begin() + at + 1536));
-        listenSamples.insert(listenSamples.end(), part.begin(), part.end());
-    }
+    const auto encodePiece = [&](const Samples& piece) { return encode(shared, piece); };
+    const auto decodePiece = [&](const Bytes& piece) { return decode(shared, piece); };
+    std::thread talker([&] { talkCodes = inPieces<Bytes>(block, {2048}, encodePiece); });
+    const Samples listenSamples = inPieces<Samples>(datagrams, {1536}, decodePiece);
     talker.join();
     EXPECT_EQ(talkCodes, expectedTalk);
     EXPECT_EQ(listenSamples, expectedListen);
