@@ -92,7 +92,10 @@ bool haveTool(const std::string& name)
 
 std::string quoted(const std::filesystem::path& path)
 {
-    return "'" + path.string() + "'";
+    std::string text(1, '\'');
+    text += path.string();
+    text += '\'';
+    return text;
 }
 
 // Equal sample for sample, except where ours is limited at full scale: there the
@@ -184,14 +187,14 @@ protected:
     // sox decode them to 16-bit samples.
     Samples soxDecode(const Bytes& codes)
     {
-        Bytes file(28, 0); // 24-byte header and an empty 4-byte annotation
+        Bytes file(28 + codes.size(), 0); // 24-byte header, empty 4-byte annotation, codes
         putBE32(&file[0], 0x2E736E64); // ".snd"
         putBE32(&file[4], 28);
         putBE32(&file[8], static_cast<uint32_t>(codes.size()));
         putBE32(&file[12], 25);
         putBE32(&file[16], kRate);
         putBE32(&file[20], 1);
-        file.insert(file.end(), codes.begin(), codes.end());
+        std::copy(codes.begin(), codes.end(), file.begin() + 28);
         const auto in = m_dir / "codes.au";
         const auto out = m_dir / "sox.raw";
         writeFile(in, file);
