@@ -90,13 +90,7 @@ QImage checkBoxFace(const CheckLook& look, bool ticked)
 
 QImage checkBoxMask(int width, int height)
 {
-    QImage mask = newPicture(width, height, false, Qt::white);
-    QPainter p(&mask);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    p.drawRoundedRect(QRectF(0, 0, width, height), checkRadius(width, height),
-                      checkRadius(width, height));
-    return mask;
+    return windowMask(width, height, checkRadius(width, height));
 }
 
 QImage volumeChannel(int width, int height, bool active)

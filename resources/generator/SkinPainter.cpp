@@ -227,6 +227,9 @@ void paintFittedText(QPainter& p, const QRectF& r, const QString& text, const QF
 void paintButton(QPainter& p, const QRectF& r, Face face, const ButtonLook& look)
 {
     p.save();
+    // Nothing of a face may spill outside its rectangle: the faces of the
+    // three pictures must differ only where the buttons are cut out.
+    p.setClipRect(r);
     const QRectF body = r.adjusted(1.5, 1.5, -1.5, -1.5);
     const qreal radius = bodyRadius(body);
 
@@ -270,7 +273,8 @@ void paintButton(QPainter& p, const QRectF& r, Face face, const ButtonLook& look
     shape.addRoundedRect(body, radius, radius);
     p.fillPath(shape, fill);
 
-    p.setClipPath(shape);
+    p.save();
+    p.setClipPath(shape, Qt::IntersectClip);
     if (face == Face::Pressed) {
         QLinearGradient shade(body.topLeft(), body.topLeft() + QPointF(0, 6));
         shade.setColorAt(0, QColor(0, 0, 0, 170));
@@ -286,7 +290,7 @@ void paintButton(QPainter& p, const QRectF& r, Face face, const ButtonLook& look
         p.drawLine(QPointF(body.left() + radius, body.top() + 1.5),
                    QPointF(body.right() - radius, body.top() + 1.5));
     }
-    p.setClipping(false);
+    p.restore();
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(border, 1));
     p.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -322,7 +326,7 @@ void paintButton(QPainter& p, const QRectF& r, Face face, const ButtonLook& look
         // lamp at the right) give it the room between glyph and lamp.
         const qreal side = size + 14;
         const QRectF text = area.width() >= 140 ? area.adjusted(side, 0, -side, 0)
-                                                : area.adjusted(side - 2, 0, -16, 0);
+                                                : area.adjusted(side - 4, 0, -20, 0);
         paintFittedText(p, text, look.text, font, textInk);
         break;
     }

@@ -99,9 +99,10 @@ void paintFrame(QPainter& p, const QString& title)
     p.save();
     p.setFont(skinFont(12, true, 1.5));
     p.setPen(QColor(0, 0, 0, 200));
-    p.drawText(QRectF(826, 7, 150, 18).translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QRectF line(826, 5, 150, 18);
+    p.drawText(line.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, title);
     p.setPen(colour::AccentLight);
-    p.drawText(QRectF(826, 7, 150, 18), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, title);
     p.restore();
     paintGroove(p, 812, 1012, 26);
 }
@@ -174,6 +175,7 @@ QImage searchWindow(Face face)
     paintRecess(p, QRectF(819, 172, 188, 160), 8);
     paintRecess(p, QRectF(812, 330, 200, 184), 8);
     paintLabel(p, QRectF(823, 520, 180, 16), "SEARCH DATE", 10);
+    paintGrille(p, QRectF(835, 548, 156, 126));
     paintGroove(p, 820, 1006, 685);
 
     // Minute bar and hour map with their labels above.
@@ -273,7 +275,7 @@ CheckLook wideCheck(int width, int height, const QString& text, Glyph glyph, QCo
     CheckLook look;
     look.width = width;
     look.height = height;
-    look.button = {text, glyph, Arrange::GlyphLeft, 13};
+    look.button = {text, glyph, Arrange::GlyphLeft, width < 120 ? 12 : 13};
     look.onColour = on;
     return look;
 }
