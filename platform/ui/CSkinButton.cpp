@@ -10,7 +10,6 @@ CSkinButton::CSkinButton(const QString& text, QWidget* parent)
     setText(text);
     setAccessibleName(text);
     setMouseTracking(true);
-    setAttribute(Qt::WA_Hover, false);
 }
 
 CSkinButton::~CSkinButton() = default;

@@ -251,7 +251,8 @@ void paintGlyph(QPainter& p, Glyph glyph, const QRectF& box, QColor colour)
             holes.addRect(QRectF(6.3, 6, 4.4, 12));
             p.drawPath(strip.subtracted(holes));
         }
-        fillPolygon(p, colour, {{16, 9}, {19, 9}, {19, 6.5}, {23, 12}, {19, 17.5}, {19, 15}, {16, 15}});
+        fillPolygon(p, colour,
+                    {{16, 9}, {19, 9}, {19, 6.5}, {23, 12}, {19, 17.5}, {19, 15}, {16, 15}});
         break;
     case Glyph::Record:
         p.setPen(Qt::NoPen);
@@ -282,7 +283,8 @@ void paintGlyph(QPainter& p, Glyph glyph, const QRectF& box, QColor colour)
         p.drawLine(QPointF(21.5, 9), QPointF(15.5, 15));
         break;
     case Glyph::Download:
-        fillPolygon(p, colour, {{9.5, 3}, {14.5, 3}, {14.5, 10}, {19, 10}, {12, 17}, {5, 10}, {9.5, 10}});
+        fillPolygon(p, colour,
+                    {{9.5, 3}, {14.5, 3}, {14.5, 10}, {19, 10}, {12, 17}, {5, 10}, {9.5, 10}});
         p.setPen(strokePen(colour, 2.2));
         p.drawPolyline(QPolygonF({{3.5, 16}, {3.5, 21}, {20.5, 21}, {20.5, 16}}));
         break;
@@ -357,7 +359,8 @@ void paintGlyph(QPainter& p, Glyph glyph, const QRectF& box, QColor colour)
         break;
     case Glyph::Split6: {
         QList<QRectF> cells = uniformGrid(3, 3);
-        QList<QRectF> six{cells[0].united(cells[4]), cells[2], cells[5], cells[6], cells[7], cells[8]};
+        QList<QRectF> six{cells[0].united(cells[4]), cells[2], cells[5],
+                          cells[6],                  cells[7], cells[8]};
         splitGrid(p, colour, six);
         break;
     }

@@ -94,8 +94,10 @@ void paintPanel(QPainter& p, const QRectF& window, qreal radius)
         p.drawLine(QPointF(window.left(), y), QPointF(window.right(), y));
     }
     for (int i = 0; i < 260; ++i) {
-        const int y = static_cast<int>(window.top()) + streaks.next(static_cast<int>(window.height()));
-        const int x = static_cast<int>(window.left()) + streaks.next(static_cast<int>(window.width()));
+        const int top = static_cast<int>(window.top());
+        const int left = static_cast<int>(window.left());
+        const int y = top + streaks.next(static_cast<int>(window.height()));
+        const int x = left + streaks.next(static_cast<int>(window.width()));
         const int length = 40 + streaks.next(260);
         p.setPen(streaks.next(2) ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, 16));
         p.drawLine(x, y, x + length, y);

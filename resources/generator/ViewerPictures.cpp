@@ -308,7 +308,8 @@ void addViewerPictures(PictureSet& set)
     set.add(Set, ids::RecordPressed, checkBoxFace(record, true));
     set.add(Set, ids::RecordMask, checkBoxMask(record.width, record.height));
 
-    const CheckLook talk = wideCheck(TalkBox.width, TalkBox.height, "TALK", Glyph::Microphone, green);
+    const CheckLook talk =
+        wideCheck(TalkBox.width, TalkBox.height, "TALK", Glyph::Microphone, green);
     set.add(Set, ids::TalkNormal, checkBoxFace(talk, false));
     set.add(Set, ids::TalkPressed, checkBoxFace(talk, true));
     set.add(Set, ids::TalkMask, checkBoxMask(talk.width, talk.height));

@@ -158,19 +158,18 @@ TEST_F(MessageBoxes, RealBoxOnTheUiThreadWaitsForTheUser)
 
 TEST_F(MessageBoxes, RealBoxFromAWorkerAppearsWithoutBlocking)
 {
-    std::async(std::launch::async, [] { ShowMessage("Old DVR Version Please New Version Update !!!"); })
-        .get();
+    const QString text = "Old DVR Version Please New Version Update !!!";
+    std::async(std::launch::async, [&] { ShowMessage(text); }).get();
     QMessageBox* box = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
-        box = findBox("Old DVR Version Please New Version Update !!!");
+        box = findBox(text);
         return box != nullptr;
     }));
     EXPECT_EQ(box->windowTitle(), "RV_PYLO_NetViewer");
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
     box->button(QMessageBox::Ok)->click();
-    EXPECT_TRUE(processEventsUntil(
-        [] { return findBox("Old DVR Version Please New Version Update !!!") == nullptr; }));
+    EXPECT_TRUE(processEventsUntil([&] { return findBox(text) == nullptr; }));
 }
 
 } // namespace
