@@ -1,0 +1,82 @@
+#pragma once
+// What every test of the viewer's windows needs: a program folder and a drive C
+// of its own (Setting.ini, address.dat, EventLog and C:\DVRBACKUP land there),
+// the program's names, and message boxes that are recorded and answered
+// instead of shown.
+
+#include "platform/ui/MessageBoxes.h"
+#include "tests/fixtures/QtTestApp.h"
+#include "tests/fixtures/ScopedEnv.h"
+#include "tests/fixtures/TestSupport.h"
+#include "viewer/CRV_PYLO_NetViewerApp.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+namespace dvr::test {
+
+class ViewerTestEnvironment {
+public:
+    ViewerTestEnvironment()
+        : m_programEnv("DVR_PROGRAM_DIR", m_programDir.path().string()),
+          m_driveEnv("DVR_DRIVE_C", m_driveC.path().string())
+    {
+        qtApp();
+        CRV_PYLO_NetViewerApp::SetApplicationNames();
+        m_oldHandler = ui::SetMessageHandler([this](const ui::MessageRequest& request) {
+            std::lock_guard lock(m_mutex);
+            m_messages.push_back(request.text);
+            m_captions.push_back(request.caption);
+            if (request.buttons == ui::MessageButtons::YesNo)
+                return m_answerYes ? ui::MessageResult::Yes : ui::MessageResult::No;
+            return ui::MessageResult::Ok;
+        });
+    }
+
+    ~ViewerTestEnvironment() { ui::SetMessageHandler(m_oldHandler); }
+
+    ViewerTestEnvironment(const ViewerTestEnvironment&) = delete;
+    ViewerTestEnvironment& operator=(const ViewerTestEnvironment&) = delete;
+
+    const std::filesystem::path& programDir() const { return m_programDir.path(); }
+    const std::filesystem::path& driveC() const { return m_driveC.path(); }
+
+    // The texts of the message boxes shown so far, in order.
+    QStringList messages() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
+    QStringList captions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_captions;
+    }
+    void clearMessages()
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.clear();
+        m_captions.clear();
+    }
+    // The answer to Yes/No questions.
+    void answerYes(bool yes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answerYes = yes;
+    }
+
+private:
+    TempDir m_programDir;
+    TempDir m_driveC;
+    ScopedEnv m_programEnv;
+    ScopedEnv m_driveEnv;
+    ui::MessageHandler m_oldHandler;
+    mutable std::mutex m_mutex;
+    QStringList m_messages;
+    QStringList m_captions;
+    bool m_answerYes = true;
+};
+
+} // namespace dvr::test
