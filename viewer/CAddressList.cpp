@@ -162,9 +162,9 @@ bool CAddressList::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_list->viewport() && (click || doubleClick)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
-            if (click)
-                OnListClick(m_list->rowAt(mouse->position().toPoint().y()));
-            else
+            // A double-click is a click (which loads the row) and then Connect.
+            OnListClick(m_list->rowAt(mouse->position().toPoint().y()));
+            if (doubleClick)
                 OnConnect();
         }
     }
