@@ -1,0 +1,246 @@
+#include "media/CombKernels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define DVR_HAVE_SSE2 1
+#endif
+
+namespace dvr {
+
+namespace {
+
+bool isPacked(CombKernel kernel) {
+    return kernel == CombKernel::PackedMmx || kernel == CombKernel::PackedSse2;
+}
+
+bool isSse2(CombKernel kernel) {
+    return kernel == CombKernel::PlanarSse2 || kernel == CombKernel::PackedSse2;
+}
+
+// Bytes per group: 4 or 8 pixels planar, 4 or 8 two-byte words packed.
+size_t groupBytes(CombKernel kernel) {
+    const size_t pixels = isSse2(kernel) ? 8 : 4;
+    return isPacked(kernel) ? pixels * 2 : pixels;
+}
+
+// The comb test for one pixel, in the lane arithmetic of the vector forms.
+bool combed(unsigned above, unsigned current, unsigned below, const CombParams& params) {
+    const unsigned a = above >> 1;
+    const unsigned b = current >> 1;
+    const unsigned c = below >> 1;
+    const unsigned across = ((a - b) * (c - b)) & 0xFFFFu;
+    const unsigned diff = (a - c) & 0xFFFFu;
+    const unsigned square = (diff * diff) & 0xFFFFu;
+    const unsigned penalty = ((square >> 3) * static_cast<uint16_t>(params.weight)) & 0xFFFFu;
+    const auto comb = static_cast<int16_t>(static_cast<uint16_t>(across - penalty));
+    return comb > params.threshold;
+}
+
+uint8_t average(unsigned above, unsigned below, bool rounded) {
+    return static_cast<uint8_t>(rounded ? (above + below + 1) >> 1 : (above >> 1) + (below >> 1));
+}
+
+#ifdef DVR_HAVE_SSE2
+
+// Halves every byte (the 16-bit shift carries a bit into the byte below; the
+// mask drops it).
+inline __m128i halveBytes(__m128i v) {
+    return _mm_and_si128(_mm_srli_epi16(v, 1), _mm_set1_epi8(0x7F));
+}
+
+// 0xFFFF in each 16-bit lane whose halved values a, b, c form a comb.
+inline __m128i combMask(__m128i a, __m128i b, __m128i c, __m128i weight, __m128i threshold) {
+    const __m128i across = _mm_mullo_epi16(_mm_sub_epi16(a, b), _mm_sub_epi16(c, b));
+    const __m128i diff = _mm_sub_epi16(a, c);
+    const __m128i penalty = _mm_mullo_epi16(_mm_srli_epi16(_mm_mullo_epi16(diff, diff), 3), weight);
+    return _mm_cmpgt_epi16(_mm_sub_epi16(across, penalty), threshold);
+}
+
+inline __m128i select(__m128i mask, __m128i ifSet, __m128i otherwise) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, otherwise));
+}
+
+// A quick look that lets most groups of an ordinary picture skip the full test.
+// With a weight of 1..8 and a threshold of 0 or more no lane arithmetic wraps,
+// and a pixel passes only when its halved value b lies beyond both a and c on
+// the same side: otherwise (a - b) * (c - b) <= 0. With p, q its distances to a
+// and c, u = min(p, q) and D = |p - q| = |a - c|:
+//   comb <= pq - floor(D^2 / 8) <= u^2 + uD - (D^2 - 7) / 8 <= 3u^2 + 7/8,
+// so comb > threshold needs 3u^2 > threshold. Halving loses at most one, so the
+// unhalved B then lies at least 2u - 1 beyond both A and C. Returns that least
+// distance, or 0 when the setting is outside that range (every group then
+// takes the full test).
+int screenDistance(const CombParams& params) {
+    if (params.weight < 1 || params.weight > 8 || params.threshold < 0) {
+        return 0;
+    }
+    int u = 1;
+    while (3 * u * u <= params.threshold) {
+        ++u;
+    }
+    return 2 * u - 1;
+}
+
+// Non-zero in the bytes where B lies at least `distance` beyond both A and C
+// (distanceLess1 = distance - 1 in every byte).
+inline __m128i beyondBoth(__m128i va, __m128i vb, __m128i vc, __m128i distanceLess1) {
+    const __m128i above = _mm_subs_epu8(vb, _mm_max_epu8(va, vc));
+    const __m128i below = _mm_subs_epu8(_mm_min_epu8(va, vc), vb);
+    return _mm_subs_epu8(_mm_max_epu8(above, below), distanceLess1);
+}
+
+inline bool allZero(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF;
+}
+
+inline __m128i load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+struct Sse2Setting {
+    __m128i weight;
+    __m128i threshold;
+    int screen;          // screenDistance; 0 = every group takes the full test
+    __m128i screenLess1; // screen - 1 in every byte
+};
+
+// The full test on 16 planar pixels.
+inline void planarGroup16(uint8_t* current, __m128i va, __m128i vb, __m128i vc,
+                          const Sse2Setting& setting) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ha = halveBytes(va);
+    const __m128i hb = halveBytes(vb);
+    const __m128i hc = halveBytes(vc);
+    const __m128i low = combMask(_mm_unpacklo_epi8(ha, zero), _mm_unpacklo_epi8(hb, zero),
+                                 _mm_unpacklo_epi8(hc, zero), setting.weight, setting.threshold);
+    const __m128i high = combMask(_mm_unpackhi_epi8(ha, zero), _mm_unpackhi_epi8(hb, zero),
+                                  _mm_unpackhi_epi8(hc, zero), setting.weight, setting.threshold);
+    const __m128i mask = _mm_packs_epi16(low, high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(current), select(mask, _mm_avg_epu8(va, vc), vb));
+}
+
+void planarSse2Line(const uint8_t* above, uint8_t* current, const uint8_t* below, size_t bytes,
+                    const Sse2Setting& setting) {
+    size_t x = 0;
+    if (setting.screen != 0) {
+        // Two groups per look: one branch for 32 pixels.
+        for (; x + 32 <= bytes; x += 32) {
+            const __m128i a0 = load16(above + x), a1 = load16(above + x + 16);
+            const __m128i b0 = load16(current + x), b1 = load16(current + x + 16);
+            const __m128i c0 = load16(below + x), c1 = load16(below + x + 16);
+            if (allZero(_mm_or_si128(beyondBoth(a0, b0, c0, setting.screenLess1),
+                                     beyondBoth(a1, b1, c1, setting.screenLess1)))) {
+                continue;
+            }
+            planarGroup16(current + x, a0, b0, c0, setting);
+            planarGroup16(current + x + 16, a1, b1, c1, setting);
+        }
+    }
+    for (; x + 16 <= bytes; x += 16) {
+        planarGroup16(current + x, load16(above + x), load16(current + x), load16(below + x),
+                      setting);
+    }
+    if (x + 8 <= bytes) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i va = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(above + x));
+        const __m128i vb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(current + x));
+        const __m128i vc = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(below + x));
+        const __m128i low = combMask(
+            _mm_unpacklo_epi8(halveBytes(va), zero), _mm_unpacklo_epi8(halveBytes(vb), zero),
+            _mm_unpacklo_epi8(halveBytes(vc), zero), setting.weight, setting.threshold);
+        const __m128i mask = _mm_packs_epi16(low, zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(current + x),
+                         select(mask, _mm_avg_epu8(va, vc), vb));
+    }
+}
+
+void packedSse2Line(const uint8_t* above, uint8_t* current, const uint8_t* below, size_t bytes,
+                    const Sse2Setting& setting) {
+    const __m128i lumaMask = _mm_set1_epi16(0x00FF);
+    for (size_t x = 0; x + 16 <= bytes; x += 16) {
+        const __m128i va = load16(above + x);
+        const __m128i vb = load16(current + x);
+        const __m128i vc = load16(below + x);
+        if (setting.screen != 0 &&
+            allZero(_mm_and_si128(beyondBoth(va, vb, vc, setting.screenLess1), lumaMask))) {
+            continue;
+        }
+        const __m128i mask = combMask(_mm_srli_epi16(_mm_and_si128(va, lumaMask), 1),
+                                      _mm_srli_epi16(_mm_and_si128(vb, lumaMask), 1),
+                                      _mm_srli_epi16(_mm_and_si128(vc, lumaMask), 1),
+                                      setting.weight, setting.threshold);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(current + x),
+                         select(mask, _mm_avg_epu8(va, vc), vb));
+    }
+}
+
+void runSse2(CombKernel kernel, const CombParams& params, uint8_t* buffer, size_t lineBytes,
+             int height) {
+    Sse2Setting setting;
+    setting.weight = _mm_set1_epi16(params.weight);
+    setting.threshold = _mm_set1_epi16(params.threshold);
+    setting.screen = screenDistance(params);
+    setting.screenLess1 = _mm_set1_epi8(static_cast<char>(setting.screen - 1));
+    // Whole groups only: the bytes after the last whole group stay.
+    const size_t bytes = lineBytes / groupBytes(kernel) * groupBytes(kernel);
+    const int pairs = height / 2 - 1;
+    for (int k = 0; k < pairs; ++k) {
+        uint8_t* current = buffer + (2 * static_cast<size_t>(k) + 1) * lineBytes;
+        if (kernel == CombKernel::PlanarSse2) {
+            planarSse2Line(current - lineBytes, current, current + lineBytes, bytes, setting);
+        } else {
+            packedSse2Line(current - lineBytes, current, current + lineBytes, bytes, setting);
+        }
+    }
+}
+
+#endif // DVR_HAVE_SSE2
+
+} // namespace
+
+bool CombKernelVectorised(CombKernel kernel) {
+#ifdef DVR_HAVE_SSE2
+    return isSse2(kernel);
+#else
+    (void)kernel;
+    return false;
+#endif
+}
+
+void RunCombKernelScalar(CombKernel kernel, const CombParams& params, uint8_t* buffer,
+                         size_t lineBytes, int height) {
+    if (buffer == nullptr || lineBytes == 0) {
+        return;
+    }
+    const bool packed = isPacked(kernel);
+    const bool rounded = isSse2(kernel);
+    const size_t bytes = lineBytes / groupBytes(kernel) * groupBytes(kernel);
+    const size_t step = packed ? 2 : 1;
+    const int pairs = height / 2 - 1;
+    for (int k = 0; k < pairs; ++k) {
+        uint8_t* current = buffer + (2 * static_cast<size_t>(k) + 1) * lineBytes;
+        const uint8_t* above = current - lineBytes;
+        const uint8_t* below = current + lineBytes;
+        for (size_t x = 0; x < bytes; x += step) {
+            if (!combed(above[x], current[x], below[x], params)) {
+                continue;
+            }
+            for (size_t i = x; i < x + step; ++i) {
+                current[i] = average(above[i], below[i], rounded);
+            }
+        }
+    }
+}
+
+void RunCombKernel(CombKernel kernel, const CombParams& params, uint8_t* buffer, size_t lineBytes,
+                   int height) {
+#ifdef DVR_HAVE_SSE2
+    if (isSse2(kernel) && buffer != nullptr) {
+        runSse2(kernel, params, buffer, lineBytes, height);
+        return;
+    }
+#endif
+    RunCombKernelScalar(kernel, params, buffer, lineBytes, height);
+}
+
+} // namespace dvr

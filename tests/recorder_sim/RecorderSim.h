@@ -1,0 +1,130 @@
+#pragma once
+// A simulated recorder on loopback for the viewer's tests.
+//
+// It listens on base port P + 17 (the control connection), answers login, user
+// rights, recorder information, camera titles, all settings, set groups, health
+// and log requests from its RecorderConfig, sends alarm and motion events when
+// the test asks, misbehaves as each connection's ConnectionScript says, and
+// records every message it received.
+//
+//     dvr::sim::RecorderConfig config;            // admin/1234 and user/1111, 4 channels
+//     config.channels = 8;
+//     dvr::sim::RecorderSim sim(config);
+//     ASSERT_TRUE(sim.start());                   // picks a free base port
+//     connectViewer("127.0.0.1", sim.basePort(), "admin", "1234");
+//     auto info = sim.waitForCommand(dvr::sim::CMD_GET_DVR_INFO, 5s);
+//     ASSERT_TRUE(info);
+//     sim.sendAlarm(0x5);                         // to every logged-in connection
+//     sim.stop();                                 // or let the destructor do it
+//
+// Connections are numbered 1, 2, ... in the order they are accepted; several
+// may be open at once (the live view and the search window each have one).
+// Every received message is recorded with its connection number, code, declared
+// length, body, header checks and arrival time.
+//
+// Threads: one accept thread and one receiver thread per connection, all owned
+// by this object. A connection that the peer closes is joined and freed by the
+// accept thread at once; stop() sets the stop flag, shuts the sockets down and
+// joins every thread. The public functions may be called from any thread.
+
+#include "tests/recorder_sim/ControlConnection.h"
+#include "tests/recorder_sim/MessageLog.h"
+#include "tests/recorder_sim/RecorderConfig.h"
+#include "tests/recorder_sim/SimCodes.h"
+#include "tests/recorder_sim/SimSocket.h"
+#include "tests/recorder_sim/SimState.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace dvr::sim {
+
+class RecorderSim {
+public:
+    explicit RecorderSim(RecorderConfig config = {});
+    ~RecorderSim();
+    RecorderSim(const RecorderSim&) = delete;
+    RecorderSim& operator=(const RecorderSim&) = delete;
+
+    // Binds the control port and starts accepting. With basePort 0 in the
+    // configuration a free base port is chosen. False when the port cannot be
+    // bound (or start was called before).
+    bool start();
+    // Stops accepting, closes every connection and joins every thread.
+    void stop();
+    bool running() const { return m_running.load(); }
+
+    uint16_t basePort() const { return m_basePort; }
+    uint16_t controlPort() const { return static_cast<uint16_t>(m_basePort + 17); }
+
+    // --- configuration (takes effect for the next message handled) ---
+    RecorderConfig config() const;
+    void configure(const std::function<void(RecorderConfig&)>& change);
+    // The script of connection `connection` (1 = first accepted); set it before
+    // that connection is made. Connections without one use the default script.
+    void setConnectionScript(int connection, ConnectionScript script);
+    void setDefaultScript(ConnectionScript script);
+    // A set group holding `code` is answered RSP_GROUP_FAILED naming it.
+    void setSettingFailure(uint32_t code, bool fail = true);
+
+    // --- what the recorder received ---
+    std::vector<ReceivedMessage> received() const;
+    size_t receivedCount() const; // a mark for the `from` argument below
+    std::vector<uint32_t> receivedCodes(int connection = 0) const; // 0 = all connections
+    size_t countOf(uint32_t code) const;
+    // The first message with `code` at index `from` or later, waiting up to `limit`.
+    std::optional<ReceivedMessage> waitForCommand(uint32_t code, std::chrono::milliseconds limit,
+                                                  size_t from = 0) const;
+    bool waitForCommandCount(uint32_t code, size_t count, std::chrono::milliseconds limit,
+                             size_t from = 0) const;
+
+    // --- connections ---
+    int connectionsAccepted() const;
+    int openConnections() const;
+    int loggedInConnections() const;
+    bool connectionClosed(int connection) const;
+    bool waitForConnections(int count, std::chrono::milliseconds limit) const;
+    bool waitForLogins(int count, std::chrono::milliseconds limit) const; // logins ever accepted
+    bool waitForClosed(int connection, std::chrono::milliseconds limit) const;
+
+    // --- what the recorder sends on its own ---
+    // RSP_ALARM_EVENT / RSP_MOTION_EVENT with the channel mask (bit 0 = channel 1)
+    // to every logged-in connection; the number of connections it reached.
+    int sendAlarm(uint32_t mask);
+    int sendMotion(uint32_t mask);
+    int sendToLoggedIn(uint32_t code, std::span<const uint8_t> body = {});
+    // One message or raw bytes on one connection; false when it is not open.
+    bool sendMessage(int connection, uint32_t code, std::span<const uint8_t> body = {});
+    bool sendRaw(int connection, std::span<const uint8_t> bytes);
+    // Closes one connection from the recorder's side.
+    bool dropConnection(int connection);
+
+private:
+    void acceptLoop();
+    void accept();
+    void reapFinished();
+    void wake();
+    std::shared_ptr<ControlConnection> find(int connection) const;
+    std::vector<std::shared_ptr<ControlConnection>> snapshot() const;
+
+    SimState m_state;
+    uint16_t m_basePort = 0;
+    Fd m_listener;
+    Fd m_wake; // eventfd: a connection finished, or stop
+    std::thread m_acceptThread;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopping{false};
+    bool m_started = false;
+
+    mutable std::mutex m_connectionsMutex;
+    std::vector<std::shared_ptr<ControlConnection>> m_connections;
+    int m_nextNumber = 1; // accept thread only
+};
+
+} // namespace dvr::sim

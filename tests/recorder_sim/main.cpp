@@ -1,0 +1,275 @@
+// recorder-sim: a simulated recorder on loopback for manual runs and for tests
+// that start it as a separate program. Runs until SIGINT or SIGTERM.
+
+#include "tests/recorder_sim/EventScript.h"
+#include "tests/recorder_sim/RecorderSim.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <pthread.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace dvr::sim;
+
+constexpr const char* kUsage = R"(Usage: recorder-sim [options]
+
+A simulated recorder: listens for the control connection on 127.0.0.1, base
+port + 17, and answers login, rights, recorder information, camera titles,
+settings, set groups, health and log requests. Runs until SIGINT or SIGTERM.
+Prints "recorder-sim: base port P control port Q" once it listens.
+
+Options:
+  --port P              base port (default 0: choose a free one)
+  --channels N          4, 8 or 16 (default 4); gives the model code 4, 8 or 22
+  --bind ADDRESS        listening address (default 127.0.0.1)
+  --user ID:PASSWORD[:SETUP,SEARCH,PTZ[,LOGOUT[,HIDDEN]]]
+                        an account (repeatable; replaces the default accounts
+                        admin:1234 and user:1111); the rights are 0/1 flags, the
+                        logout code 0..5 and a mask of hidden channels
+  --cipher-key KEY      the 8-character password cipher key (default KORMEDAX)
+  --model N             model word of the recorder information (overrides --channels)
+  --version TEXT        firmware version text (default 1.5.7)
+  --info-length N       send the recorder information cut or zero-padded to N bytes
+                        (32 = the older form)
+  --camera-title CH:TEXT
+                        the title of channel CH (1..16)
+  --log-text TEXT       the recorder's log text
+  --fail-setting CODE   refuse set groups holding this setting code (repeatable)
+  --max-logins N        answer "connection full" beyond N logged-in connections
+  --login MODE          answer every login: normal, refuse, full, silent or drop
+  --silent              answer nothing at all
+  --events SCRIPT       DELAY:alarm|motion:MASK[,...]; DELAY in ms after the previous
+                        event, the first after the first accepted login
+  --help                this text
+)";
+
+bool parseInt(std::string_view text, long min, long max, long& out)
+{
+    const std::string s(text);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(s.c_str(), &end, 0);
+    if (s.empty() || errno != 0 || end != s.c_str() + s.size() || value < min || value > max) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    while (true) {
+        const size_t at = text.find(separator);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) {
+            return parts;
+        }
+        text.remove_prefix(at + 1);
+    }
+}
+
+bool parseAccount(std::string_view text, Account& account)
+{
+    const size_t first = text.find(':');
+    if (first == std::string_view::npos || first == 0) {
+        return false;
+    }
+    const size_t second = text.find(':', first + 1);
+    account.userId = std::string(text.substr(0, first));
+    account.password = std::string(text.substr(first + 1, second - first - 1));
+    account.rights = makeUserRights(true, true, true);
+    if (second == std::string_view::npos) {
+        return true;
+    }
+    const auto fields = split(text.substr(second + 1), ',');
+    long v[5] = {1, 1, 1, 0, 0};
+    const long max[5] = {1, 1, 1, 255, 0xFFFF};
+    if (fields.size() < 3 || fields.size() > 5) {
+        return false;
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!parseInt(fields[i], 0, max[i], v[i])) {
+            return false;
+        }
+    }
+    account.rights = makeUserRights(v[0] != 0, v[1] != 0, v[2] != 0, static_cast<uint8_t>(v[3]),
+                                    static_cast<uint16_t>(v[4]));
+    return true;
+}
+
+bool parseLoginMode(std::string_view text, LoginAnswer& answer)
+{
+    static const std::pair<std::string_view, LoginAnswer> modes[] = {
+        {"normal", LoginAnswer::Normal},
+        {"refuse", LoginAnswer::Refuse},
+        {"full", LoginAnswer::ConnectionFull},
+        {"silent", LoginAnswer::Silent},
+        {"drop", LoginAnswer::Drop}};
+    for (const auto& [name, value] : modes) {
+        if (text == name) {
+            answer = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "recorder-sim: %s\nTry recorder-sim --help.\n", message.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecorderConfig config;
+    std::vector<Account> accounts;
+    std::vector<ScriptedEvent> events;
+    long infoLength = -1;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (option == "--silent") {
+            config.defaultScript.silent = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            return fail("unknown option or missing value: " + std::string(option));
+        }
+        const std::string_view value = argv[++i];
+        long number = 0;
+        const std::string bad = "bad value for " + std::string(option) + ": " + std::string(value);
+        if (option == "--port") {
+            if (!parseInt(value, 0, 65535 - 19, number)) {
+                return fail(bad);
+            }
+            config.basePort = static_cast<uint16_t>(number);
+        } else if (option == "--channels") {
+            if (!parseInt(value, 1, 16, number) || (number != 4 && number != 8 && number != 16)) {
+                return fail(bad);
+            }
+            config.channels = static_cast<int>(number);
+        } else if (option == "--bind") {
+            config.bindAddress = std::string(value);
+        } else if (option == "--user") {
+            Account account;
+            if (!parseAccount(value, account)) {
+                return fail(bad);
+            }
+            accounts.push_back(account);
+        } else if (option == "--cipher-key") {
+            config.cipherKey = std::string(value);
+        } else if (option == "--model") {
+            if (!parseInt(value, 0, 0x7FFFFFFF, number)) {
+                return fail(bad);
+            }
+            config.model = static_cast<uint32_t>(number);
+        } else if (option == "--version") {
+            config.versionText = std::string(value);
+            config.health.version = config.versionText;
+            config.setSetting(CFG_VERSION_TEXT, Bytes(value.begin(), value.end()));
+        } else if (option == "--info-length") {
+            if (!parseInt(value, 0, 4096, infoLength)) {
+                return fail(bad);
+            }
+        } else if (option == "--camera-title") {
+            const size_t colon = value.find(':');
+            if (colon == std::string_view::npos ||
+                !parseInt(value.substr(0, colon), 1, 16, number)) {
+                return fail(bad);
+            }
+            config.setCameraTitle(static_cast<int>(number), value.substr(colon + 1));
+        } else if (option == "--log-text") {
+            config.logText = std::string(value);
+        } else if (option == "--fail-setting") {
+            if (!parseInt(value, 0, 0x7FFFFFFF, number)) {
+                return fail(bad);
+            }
+            config.failingSettings.insert(static_cast<uint32_t>(number));
+        } else if (option == "--max-logins") {
+            if (!parseInt(value, 0, 1000, number)) {
+                return fail(bad);
+            }
+            config.maxLoggedIn = static_cast<int>(number);
+        } else if (option == "--login") {
+            if (!parseLoginMode(value, config.defaultScript.login)) {
+                return fail(bad);
+            }
+        } else if (option == "--events") {
+            const auto parsed = parseEventScript(value);
+            if (!parsed) {
+                return fail(bad);
+            }
+            events = *parsed;
+        } else {
+            return fail("unknown option: " + std::string(option));
+        }
+    }
+    if (!accounts.empty()) {
+        config.accounts = accounts;
+    }
+    // The reported administrator password follows the accounts and the key.
+    if (const Account* admin = config.findAccount("admin")) {
+        config.setPassword("admin", std::string(admin->password));
+    }
+    if (infoLength >= 0) {
+        Bytes info = config.dvrInfo();
+        info.resize(static_cast<size_t>(infoLength), 0);
+        config.dvrInfoBody = info;
+    }
+
+    // The threads of the simulator inherit this mask; the main thread takes the
+    // signals with sigtimedwait.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    RecorderSim sim(config);
+    if (!sim.start()) {
+        return fail("cannot listen on the control port");
+    }
+    std::printf("recorder-sim: base port %u control port %u\n", sim.basePort(), sim.controlPort());
+    std::fflush(stdout);
+
+    using Clock = std::chrono::steady_clock;
+    size_t nextEvent = 0;
+    bool eventsStarted = false;
+    Clock::time_point due;
+    const timespec tick{0, 20 * 1000 * 1000};
+    while (sigtimedwait(&signals, nullptr, &tick) < 0) {
+        if (!eventsStarted && !events.empty() &&
+            sim.waitForLogins(1, std::chrono::milliseconds(0))) {
+            eventsStarted = true;
+            due = Clock::now() + events[0].delay;
+        }
+        while (eventsStarted && nextEvent < events.size() && Clock::now() >= due) {
+            const ScriptedEvent& event = events[nextEvent];
+            Bytes body;
+            appendU32(body, event.mask);
+            sim.sendToLoggedIn(event.code, body);
+            if (++nextEvent < events.size()) {
+                due += events[nextEvent].delay;
+            }
+        }
+    }
+    sim.stop();
+    return 0;
+}
