@@ -1,7 +1,8 @@
 // The control receiver on an open live view: broken framing from the recorder,
 // events, set-group answers, the settings mirror, health reports and log texts.
 
-#include "tests/unit/viewer/ConnectionTestSupport.h"
+#include "tests/fixtures/ConnectionTestSupport.h"
+#include "tests/unit/viewer/ScriptedRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // refusals, failed connects, cancelling, Disconnect's order and pauses, the
 // hand-over seam, and that nothing leaks over many connections.
 
-#include "tests/unit/viewer/ConnectionTestSupport.h"
+#include "tests/fixtures/ConnectionTestSupport.h"
+#include "tests/unit/viewer/ScriptedRecorder.h"
 #include "viewer/core/ClientCommands.h"
 
 #include <gtest/gtest.h>
