@@ -380,15 +380,11 @@ TEST_F(SimConnection, TwoHundredConnectionsLeaveNothingBehind)
         connection.FinishDisconnect();
     };
     cycle();
-    // The simulator reaps each closed connection's thread; let it settle.
-    const size_t descriptors = dvr::test::openDescriptors();
-    const size_t threads = dvr::test::runningThreads();
+    // The simulator reaps each closed connection's thread, so both sides settle.
+    const auto before = dvr::test::ProcessResources::now();
     for (int i = 0; i < 200 && !HasFatalFailure(); ++i)
         cycle();
-    EXPECT_TRUE(dvr::test::waitFor([&] { return dvr::test::runningThreads() <= threads; }))
-        << dvr::test::runningThreads() << " threads, " << threads << " before";
-    EXPECT_TRUE(dvr::test::waitFor([&] { return dvr::test::openDescriptors() <= descriptors; }))
-        << dvr::test::openDescriptors() << " descriptors, " << descriptors << " before";
+    EXPECT_TRUE(dvr::test::backTo(before));
     EXPECT_EQ(recorder->connectionsAccepted(), 201);
     EXPECT_EQ(recorder->openConnections(), 0);
 }

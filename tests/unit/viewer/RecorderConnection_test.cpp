@@ -612,13 +612,10 @@ TEST_F(Connection, ManyConnectionsLeaveNoDescriptorOrThreadBehind)
         connection.FinishDisconnect();
     };
     cycle();
-    const size_t descriptors = dvr::test::openDescriptors();
-    const size_t threads = dvr::test::runningThreads();
+    const auto before = dvr::test::ProcessResources::now();
     for (int i = 0; i < 200 && !HasFatalFailure(); ++i)
         cycle();
-    EXPECT_TRUE(dvr::test::waitFor([&] { return dvr::test::runningThreads() <= threads; }))
-        << dvr::test::runningThreads() << " threads, " << threads << " before";
-    EXPECT_EQ(dvr::test::openDescriptors(), descriptors);
+    EXPECT_TRUE(dvr::test::backTo(before));
 
     // Attempts that the receiver ends by itself are reaped too.
     peer.setScript({.loginAnswer = RSP_LOGIN_FAILED});
@@ -628,8 +625,7 @@ TEST_F(Connection, ManyConnectionsLeaveNoDescriptorOrThreadBehind)
         ASSERT_TRUE(dvr::test::waitFor([&] { return connection.canConnect(); }));
         ASSERT_TRUE(peer.waitForClosed());
     }
-    EXPECT_TRUE(dvr::test::waitFor([&] { return dvr::test::runningThreads() <= threads + 1; }));
-    EXPECT_LE(dvr::test::openDescriptors(), descriptors);
+    EXPECT_TRUE(dvr::test::backTo(before));
 }
 
 } // namespace
