@@ -2,25 +2,27 @@
 
 #include "platform/ui/BitmapSlider.h"
 #include "platform/ui/CSkinButton.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/SkinCheckBox.h"
 #include "platform/ui/SkinnedWindow.h"
 #include "resources/ResourceIds.h"
 #include "resources/SkinLayout.h"
 #include "resources/SkinPictures.h"
 #include "viewer/FixedDrawing.h"
+#include "viewer/core/ClientCommands.h"
+#include "viewer/core/ClockTexts.h"
 #include "viewer/core/MainWindowControls.h"
+#include "viewer/core/MainWindowTexts.h"
 #include "viewer/core/MainWindowTimers.h"
 
-#include <QCloseEvent>
 #include <QIcon>
-
-#include <ctime>
 
 namespace {
 
 using dvr::ui::SkinSet;
 namespace ids = dvr::res::viewer;
 namespace layout = dvr::skin::viewer;
+namespace control = dvr::control;
 
 constexpr const char* kCaption = "H264 Net Viewer";
 
@@ -37,16 +39,21 @@ QRect toQRect(const dvr::skin::Rect& r)
 // Picture-only buttons get a short name for assistive tools.
 QString accessibleNameOf(const dvr::skin::ButtonPlace& place)
 {
-    if (place.controlId == dvr::control::kMinimise)
+    if (place.controlId == control::kMinimise)
         return QStringLiteral("Minimize");
     return QString::fromLatin1(place.text);
 }
 
 } // namespace
 
-CRV_PYLO_NetViewerDlg::CRV_PYLO_NetViewerDlg(QWidget* parent)
-    : QDialog(parent), m_timers([this](int id) { OnTimer(id); }, this), m_addressList(this)
+CRV_PYLO_NetViewerDlg::CRV_PYLO_NetViewerDlg(QWidget* parent, dvr::ViewerTiming timing)
+    : QDialog(parent),
+      m_timers([this](int id) { OnTimer(id); }, this),
+      m_addressList(this),
+      m_connection(std::make_unique<dvr::RecorderConnection>(
+          static_cast<dvr::ConnectionView&>(*this), timing))
 {
+    m_connection->setDisconnectSteps(this);
     connect(&m_addressList, &CAddressList::entrySelected, this,
             [this](const QString& user, const QString& password) {
                 m_loginUser = user;
@@ -55,7 +62,10 @@ CRV_PYLO_NetViewerDlg::CRV_PYLO_NetViewerDlg(QWidget* parent)
     OnInitDialog();
 }
 
-CRV_PYLO_NetViewerDlg::~CRV_PYLO_NetViewerDlg() = default;
+CRV_PYLO_NetViewerDlg::~CRV_PYLO_NetViewerDlg()
+{
+    Shutdown();
+}
 
 CSkinButton* CRV_PYLO_NetViewerDlg::Button(int controlId) const
 {
@@ -81,9 +91,10 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     PlaceSkinButtons();
     PlaceCheckBoxes();
     PlaceDrawings();
+    ConnectButtons();
 
-    m_volumeSlider = new dvr::ui::BitmapSlider(dvr::control::kVolumeSlider,
-                                               QStringLiteral("Volume"), this);
+    m_volumeSlider =
+        new dvr::ui::BitmapSlider(control::kVolumeSlider, QStringLiteral("Volume"), this);
     m_volumeSlider->SetBitmapChannel(picture(ids::VolumeChannel), picture(ids::VolumeChannelActive));
     m_volumeSlider->SetRange(0, 65535);
     m_volumeSlider->setGeometry(toQRect(layout::VolumeSlider));
@@ -99,6 +110,10 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     dvr::createStartupFolder(m_settings, dvr::SettingsOwner::viewer);
     m_settings = dvr::loadStartupSettings(m_config, dvr::settingsFilePath(),
                                           dvr::SettingsOwner::viewer);
+    m_connection->setLocalSettings(m_settings);
+
+    CreateEventLog();
+    m_timers.SetTimer(dvr::kRepaintTimerId, m_connection->timing().repaintDelay);
 }
 
 void CRV_PYLO_NetViewerDlg::ApplySkin()
@@ -123,10 +138,6 @@ void CRV_PYLO_NetViewerDlg::PlaceSkinButtons()
         button->SetBitmaps(m_skinNormal, m_skinPressed, m_skinLit);
         button->SetPlacement(place.rect.x, place.rect.y, place.rect.width, place.rect.height);
     }
-    connect(Button(dvr::control::kPower), &CSkinButton::clicked, this,
-            &CRV_PYLO_NetViewerDlg::OnPower);
-    connect(Button(dvr::control::kMinimise), &CSkinButton::clicked, this,
-            &CRV_PYLO_NetViewerDlg::OnMinimise);
 }
 
 void CRV_PYLO_NetViewerDlg::PlaceCheckBoxes()
@@ -140,11 +151,11 @@ void CRV_PYLO_NetViewerDlg::PlaceCheckBoxes()
         int mask;
     };
     const BoxPlace boxes[] = {
-        {dvr::control::kRecordBox, "REC", layout::RecordBox, ids::RecordNormal, ids::RecordPressed,
+        {control::kRecordBox, "REC", layout::RecordBox, ids::RecordNormal, ids::RecordPressed,
          ids::RecordMask},
-        {dvr::control::kTalkBox, "TALK", layout::TalkBox, ids::TalkNormal, ids::TalkPressed,
+        {control::kTalkBox, "TALK", layout::TalkBox, ids::TalkNormal, ids::TalkPressed,
          ids::TalkMask},
-        {dvr::control::kMuteBox, "MUTE", layout::MuteBox, ids::MuteNormal, ids::MutePressed,
+        {control::kMuteBox, "MUTE", layout::MuteBox, ids::MuteNormal, ids::MutePressed,
          ids::MuteMask},
     };
     const auto place = [this](int id, const QString& text, const dvr::skin::Rect& rect,
@@ -161,9 +172,9 @@ void CRV_PYLO_NetViewerDlg::PlaceCheckBoxes()
     for (const BoxPlace& b : boxes)
         place(b.id, QString::fromLatin1(b.text), b.rect, b.normal, b.pressed, b.mask);
     for (int k = 0; k < 16; ++k) {
-        auto* box = place(dvr::control::channelBox(k), QString::number(k + 1),
-                          layout::channelBox(k), ids::channelBoxNormal(k),
-                          ids::channelBoxPressed(k), ids::ChannelBoxMask);
+        auto* box = place(control::channelBox(k), QString::number(k + 1), layout::channelBox(k),
+                          ids::channelBoxNormal(k), ids::channelBoxPressed(k),
+                          ids::ChannelBoxMask);
         box->setAccessibleName(QStringLiteral("Channel %1").arg(k + 1));
         // After start-up every channel's pane is on screen.
         box->setChecked(true);
@@ -180,12 +191,32 @@ void CRV_PYLO_NetViewerDlg::PlaceDrawings()
     m_presetDrawing->setGeometry(toQRect(layout::PresetNumber));
 }
 
+void CRV_PYLO_NetViewerDlg::ConnectButtons()
+{
+    const auto on = [this](int id, void (CRV_PYLO_NetViewerDlg::*handler)()) {
+        connect(Button(id), &CSkinButton::clicked, this, handler);
+    };
+    on(control::kConnect, &CRV_PYLO_NetViewerDlg::OnConnect);
+    on(control::kDisconnect, &CRV_PYLO_NetViewerDlg::Disconnect);
+    on(control::kPower, &CRV_PYLO_NetViewerDlg::OnPower);
+    on(control::kMinimise, &CRV_PYLO_NetViewerDlg::OnMinimise);
+    on(control::kRemoteSetup, &CRV_PYLO_NetViewerDlg::OnRemoteSetup);
+    on(control::kRemoteSearch, &CRV_PYLO_NetViewerDlg::OnRemoteSearch);
+}
+
+void CRV_PYLO_NetViewerDlg::CreateEventLog()
+{
+    if (!m_eventLog.create())
+        dvr::ui::ShowMessage(QString::fromLatin1(dvr::kNotCreateLogFile), this);
+}
+
 // --- fixed drawings ---
 
 void CRV_PYLO_NetViewerDlg::SetStatusText(const QString& text)
 {
     m_statusText = text;
     m_statusDrawing->setText(text);
+    emit statusTextChanged(text);
 }
 
 void CRV_PYLO_NetViewerDlg::DrawPresetNumber()
@@ -195,14 +226,9 @@ void CRV_PYLO_NetViewerDlg::DrawPresetNumber()
 
 void CRV_PYLO_NetViewerDlg::UpdateClock()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    m_clockText = QString::asprintf("%02d : %02d : %02d", local.tm_hour, local.tm_min,
-                                    local.tm_sec);
-    m_dateTimeText = QString::asprintf("%02d.%02d. %4d  %02d:%02d:%02d", local.tm_mon + 1,
-                                       local.tm_mday, local.tm_year + 1900, local.tm_hour,
-                                       local.tm_min, local.tm_sec);
+    const std::tm local = dvr::localTimeOf(std::chrono::system_clock::now());
+    m_clockText = QString::fromStdString(dvr::clockText(local));
+    m_dateTimeText = QString::fromStdString(dvr::dateTimeText(local));
     m_clockDrawing->setText(m_clockText);
 }
 
@@ -215,8 +241,29 @@ void CRV_PYLO_NetViewerDlg::OnTimer(int id)
         m_timers.KillTimer(id);
         EndDialog();
         return;
+    case dvr::kCleanupTimerId:
+        m_timers.KillTimer(id);
+        if (m_connection)
+            m_connection->FinishDisconnect();
+        update();
+        break;
+    case dvr::kRepaintTimerId:
+        m_timers.KillTimer(id);
+        update();
+        break;
     case dvr::kClockTimerId:
         UpdateClock();
+        break;
+    case dvr::kInactivityTimerId:
+        m_timers.KillTimer(id);
+        Disconnect();
+        break;
+    case dvr::kHealthPollTimerId:
+        if (m_connection)
+            m_connection->sendCommand(dvr::healthRequest());
+        break;
+    case dvr::kRemoteSearchTimerId:
+        m_timers.KillTimer(id);
         break;
     default:
         break;
@@ -226,13 +273,76 @@ void CRV_PYLO_NetViewerDlg::OnTimer(int id)
 
 void CRV_PYLO_NetViewerDlg::RunPollingTail()
 {
+    if (!m_connection)
+        return;
+    dvr::ConnectionState& state = m_connection->state();
+    if (state.takeSetupComplete())
+        emit remoteSetupDue();
+    if (state.takePopupDue(dvr::EventKind::Motion))
+        emit motionPopupDue();
+    if (state.takePopupDue(dvr::EventKind::Alarm))
+        emit alarmPopupDue();
 }
 
 // --- buttons ---
 
+void CRV_PYLO_NetViewerDlg::OnConnect()
+{
+    if (!m_connection || !m_connection->canConnect())
+        return;
+    m_addressList.exec();
+    const std::optional<ConnectInfo>& chosen = m_addressList.chosen();
+    // Closed without Connect, or an entry without a base port: no choice.
+    if (!chosen || chosen->basePort == 0)
+        return;
+    m_connection->Connect(*chosen);
+}
+
+void CRV_PYLO_NetViewerDlg::Disconnect()
+{
+    if (m_connection)
+        m_connection->Disconnect();
+}
+
 void CRV_PYLO_NetViewerDlg::OnPower()
 {
-    EndDialog();
+    if (!m_connection || !m_connection->state().connected()) {
+        EndDialog();
+        return;
+    }
+    Disconnect();
+    m_timers.SetTimer(dvr::kPowerOffTimerId, dvr::kPowerOffDelay);
+}
+
+void CRV_PYLO_NetViewerDlg::OnRemoteSetup()
+{
+    if (!m_connection || !m_connection->state().connected())
+        return;
+    if (!m_connection->state().hasRight(dvr::UserRight::Setup)) {
+        dvr::ui::ShowMessage(QString::fromLatin1(dvr::text::kUserNotAuthorized), this);
+        return;
+    }
+    // The settings are asked for once the remote setup dialog is there to
+    // show them.
+}
+
+void CRV_PYLO_NetViewerDlg::OnRemoteSearch()
+{
+    if (!m_connection || !m_connection->state().connected())
+        return;
+    const dvr::ConnectionState& state = m_connection->state();
+    if (!state.hasRight(dvr::UserRight::Search)) {
+        dvr::ui::ShowMessage(QString::fromLatin1(dvr::text::kUserNotAuthorized), this);
+        return;
+    }
+    if (state.searching())
+        return;
+    if (Recording()) {
+        dvr::ui::ShowMessage(QString::fromLatin1(dvr::text::kNotChangeChannelWhenRecording), this);
+        return;
+    }
+    // The live connection is handed to the remote search dialog once it is
+    // there to take it.
 }
 
 void CRV_PYLO_NetViewerDlg::OnMinimise()
@@ -240,19 +350,30 @@ void CRV_PYLO_NetViewerDlg::OnMinimise()
     showMinimized();
 }
 
+bool CRV_PYLO_NetViewerDlg::Recording() const
+{
+    return CheckBox(control::kRecordBox)->isChecked();
+}
+
+// --- the end ---
+
 void CRV_PYLO_NetViewerDlg::EndDialog()
 {
     done(QDialog::Accepted);
 }
 
-// --- window events ---
-
-void CRV_PYLO_NetViewerDlg::closeEvent(QCloseEvent* event)
+void CRV_PYLO_NetViewerDlg::done(int result)
 {
-    QDialog::closeEvent(event);
+    Shutdown();
+    QDialog::done(result);
 }
 
-void CRV_PYLO_NetViewerDlg::moveEvent(QMoveEvent* event)
+void CRV_PYLO_NetViewerDlg::Shutdown()
 {
-    QDialog::moveEvent(event);
+    if (!m_connection)
+        return;
+    // Orderly first (recording index, audio off), then the threads are joined
+    // and the sockets freed before any window goes.
+    m_connection->Disconnect();
+    m_connection.reset();
 }

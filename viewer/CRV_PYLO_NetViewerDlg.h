@@ -3,20 +3,34 @@
 // video area, the connection and layout buttons, the PTZ and preset keypads,
 // the record, talk, mute and channel boxes, the volume slider and three fixed
 // drawings (status text, clock, preset number). It owns the address book, the
-// local settings (Setting.ini) and the timers that drive the user-interface
-// side of the viewer.
+// local settings (Setting.ini), the event log, the recorder connection and the
+// timers that drive the user-interface side of the viewer.
 //
-// Threads: every method runs on the UI thread.
+// Threads: every public method runs on the UI thread. The recorder connection
+// calls the ConnectionView side from its control receiver thread too; each of
+// those calls is posted to the UI thread and returns at once (the event log
+// line is written on the calling thread, which EventLog allows).
+//
+// Shutdown: POWER, closing the window any other way and the destructor run
+// Shutdown() first: Disconnect when a connection runs (the recording gets its
+// index), then the connection object goes, which joins its receiver and the
+// threads of its hooks, and only then the windows and their pictures.
 
 #include "media/CMyConfig.h"
 #include "media/IniSettings.h"
 #include "platform/ui/TimerTable.h"
 #include "viewer/CAddressList.h"
+#include "viewer/core/ConnectionView.h"
+#include "viewer/core/DisconnectSteps.h"
+#include "viewer/core/EventLog.h"
+#include "viewer/core/RecorderConnection.h"
+#include "viewer/core/ViewerTiming.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <map>
+#include <memory>
 
 class CSkinButton;
 class FixedDrawing;
@@ -27,13 +41,16 @@ class SkinCheckBox;
 class SkinnedWindow;
 } // namespace dvr::ui
 
-class CRV_PYLO_NetViewerDlg : public QDialog {
+class CRV_PYLO_NetViewerDlg : public QDialog,
+                              private dvr::ConnectionView,
+                              private dvr::DisconnectSteps {
     Q_OBJECT
 
 public:
     // Builds the window and runs its start-up: skin, controls, timers, the
-    // record folder, Setting.ini.
-    explicit CRV_PYLO_NetViewerDlg(QWidget* parent = nullptr);
+    // record folder, Setting.ini, the event log. `timing`: the connection's
+    // delays and limits (tests shorten them).
+    explicit CRV_PYLO_NetViewerDlg(QWidget* parent = nullptr, dvr::ViewerTiming timing = {});
     ~CRV_PYLO_NetViewerDlg() override;
 
     // --- controls, by control id (null for an unknown id) ---
@@ -50,41 +67,85 @@ public:
     // Shows the preset number in its field.
     void DrawPresetNumber();
 
-    // --- what start-up read ---
+    // --- state that other windows read ---
     const IniSettings& Settings() const { return m_settings; }
     dvr::ui::TimerTable& Timers() { return m_timers; }
-
+    // The recorder connection; null once Shutdown() has run.
+    dvr::RecorderConnection* Connection() const { return m_connection.get(); }
+    const dvr::EventLog& EventLogFile() const { return m_eventLog; }
     // The user id and plain password of the address book entry clicked last.
     const QString& LoginUser() const { return m_loginUser; }
     const QString& LoginPassword() const { return m_loginPassword; }
 
+    // --- buttons ---
+    void OnConnect();
+    void Disconnect();
+    void OnPower();
+    void OnRemoteSetup();
+    void OnRemoteSearch();
+
+    // Stops the connection and joins every thread; the window stays usable
+    // only for being destroyed. Runs once; done() and the destructor call it.
+    void Shutdown();
+
+    void done(int result) override;
+
 signals:
+    // The status text changed (on the UI thread).
+    void statusTextChanged(const QString& text);
     // The polling tail found the remote setup's settings complete, or a
     // motion or alarm pop-up due (in that order within one tick).
     void remoteSetupDue();
     void motionPopupDue();
     void alarmPopupDue();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-
 private:
+    // --- start-up ---
     void OnInitDialog();
     void ApplySkin();
     void PlaceSkinButtons();
     void PlaceCheckBoxes();
     void PlaceDrawings();
+    void ConnectButtons();
+    void CreateEventLog();
 
+    // --- timers ---
     void OnTimer(int id);
     void RunPollingTail();
     void UpdateClock();
 
-    void OnPower();
     void OnMinimise();
-
-    // Ends the program's window: result of exec().
+    // The record box is ticked (the live view is being recorded).
+    bool Recording() const;
+    // Ends the window: exec() returns.
     void EndDialog();
+
+    // --- ConnectionView: any thread; posted to the UI thread ---
+    void setStatusText(const std::string& text) override;
+    void showMessageBox(const std::string& text) override;
+    void writeEventLog(const std::string& address, const std::string& text) override;
+    void playEventSound(int waveResource) override;
+    void showHealthWindow() override;
+    void showLogView() override;
+    void refreshControls() override;
+    void refreshChannelChecks() override;
+    void startTimer(int timerId, std::chrono::milliseconds period) override;
+    void stopTimer(int timerId) override;
+    void requestDisconnect() override;
+    void hideRemoteSearch() override;
+
+    // --- DisconnectSteps: UI thread ---
+    void stopRecording() override;
+    void stopHealthRefresh() override;
+    void hideHealthWindow() override;
+    void reapplyLayout(int channelCount) override;
+    void stopAudio() override;
+    bool talking() const override;
+    void joinAudio() override;
+    void clearTalk() override;
+
+    // Queues `call` on the UI thread (dropped once the window is gone).
+    void Post(std::function<void()> call);
 
     dvr::ui::TimerTable m_timers;
     dvr::ui::SkinnedWindow* m_skin = nullptr;
@@ -102,6 +163,8 @@ private:
     CAddressList m_addressList;
     CMyConfig m_config;
     IniSettings m_settings;
+    // Any thread writes lines; it outlives the connection that writes them.
+    dvr::EventLog m_eventLog;
 
     QString m_statusText;
     QString m_clockText;
@@ -109,4 +172,8 @@ private:
     int m_presetNumber = 0;
     QString m_loginUser;
     QString m_loginPassword;
+
+    // Last member: destroyed first, so its threads are joined while
+    // everything they reach still exists.
+    std::unique_ptr<dvr::RecorderConnection> m_connection;
 };

@@ -3,7 +3,6 @@
 
 #include "tests/e2e/ViewerTestEnvironment.h"
 
-#include "tests/recorder_sim/SimDes.h"
 #include "viewer/CAddressList.h"
 
 #include <gtest/gtest.h>
@@ -21,35 +20,9 @@
 
 namespace {
 
+using dvr::test::readBytes;
+using dvr::test::record;
 using dvr::test::ViewerTestEnvironment;
-
-// One 120-byte record laid out by hand: name 50, address 30, port 6, user 14,
-// password 20 (enciphered with the recorder's own DES, then zeros).
-std::vector<uint8_t> record(const std::string& name, const std::string& address,
-                            const std::string& port, const std::string& user,
-                            const std::string& password)
-{
-    std::vector<uint8_t> bytes(120, 0);
-    std::memcpy(bytes.data(), name.data(), name.size());
-    std::memcpy(bytes.data() + 50, address.data(), address.size());
-    std::memcpy(bytes.data() + 80, port.data(), port.size());
-    std::memcpy(bytes.data() + 86, user.data(), user.size());
-    const auto block = dvr::sim::encipherPassword(password, dvr::sim::kDefaultCipherKey);
-    std::memcpy(bytes.data() + 100, block.data(), block.size());
-    return bytes;
-}
-
-std::vector<uint8_t> readBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 class AddressListTest : public ::testing::Test {
 protected:
@@ -59,7 +32,7 @@ protected:
         for (const auto& r : records)
             bytes.insert(bytes.end(), r.begin(), r.end());
         bytes.insert(bytes.end(), extra, 0x5A);
-        writeBytes(bookFile(), bytes);
+        dvr::test::writeFile(bookFile(), {bytes.begin(), bytes.end()});
     }
 
     std::filesystem::path bookFile() const { return env.programDir() / "address.dat"; }

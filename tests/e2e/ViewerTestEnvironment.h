@@ -5,6 +5,7 @@
 // instead of shown.
 
 #include "platform/ui/MessageBoxes.h"
+#include "tests/recorder_sim/SimDes.h"
 #include "tests/fixtures/QtTestApp.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestSupport.h"
@@ -13,9 +14,38 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace dvr::test {
+
+// One address.dat record laid out by hand: name 50, address 30, port 6, user
+// 14, password 20 (enciphered with the recorder's own DES, then zeros).
+inline std::vector<uint8_t> record(const std::string& name, const std::string& address,
+                                   const std::string& port, const std::string& user,
+                                   const std::string& password)
+{
+    std::vector<uint8_t> bytes(120, 0);
+    std::memcpy(bytes.data(), name.data(), std::min<std::size_t>(name.size(), 49));
+    std::memcpy(bytes.data() + 50, address.data(), std::min<std::size_t>(address.size(), 29));
+    std::memcpy(bytes.data() + 80, port.data(), std::min<std::size_t>(port.size(), 5));
+    std::memcpy(bytes.data() + 86, user.data(), std::min<std::size_t>(user.size(), 13));
+    const auto block = sim::encipherPassword(password, sim::kDefaultCipherKey);
+    std::memcpy(bytes.data() + 100, block.data(), block.size());
+    return bytes;
+}
+
+inline std::vector<uint8_t> readBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class ViewerTestEnvironment {
 public:
@@ -42,6 +72,15 @@ public:
 
     const std::filesystem::path& programDir() const { return m_programDir.path(); }
     const std::filesystem::path& driveC() const { return m_driveC.path(); }
+
+    // address.dat beside the program with these records.
+    void writeAddressBook(const std::vector<std::vector<uint8_t>>& records) const
+    {
+        std::vector<unsigned char> bytes;
+        for (const auto& r : records)
+            bytes.insert(bytes.end(), r.begin(), r.end());
+        writeFile(m_programDir.path() / "address.dat", bytes);
+    }
 
     // The texts of the message boxes shown so far, in order.
     QStringList messages() const

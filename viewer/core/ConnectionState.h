@@ -101,6 +101,11 @@ public:
     std::string eventText(EventKind kind) const;
     // A pop-up of that kind is due; clears the flag.
     bool takePopupDue(EventKind kind);
+    // Whether a pop-up of that kind is due, leaving the flag as it is.
+    bool popupDue(EventKind kind) const
+    {
+        return (kind == EventKind::Alarm ? m_alarmPopupDue : m_motionPopupDue).load();
+    }
     bool popupOpen(EventKind kind) const;
     // The window opened the pop-up of that kind.
     void popupOpened(EventKind kind);

@@ -1,0 +1,379 @@
+// The viewer's main window against the recorder simulator: CONNECT through the
+// address book, the login reaching "Login Pass", DISCON back to idle, refusals,
+// the rights messages, the polling tail after events and the setup request,
+// the event log, and POWER and SIGTERM leaving no thread behind.
+
+#include "tests/e2e/ViewerTestEnvironment.h"
+
+#include "platform/ui/CSkinButton.h"
+#include "platform/ui/SkinCheckBox.h"
+#include "tests/fixtures/ConnectionTestSupport.h"
+#include "tests/recorder_sim/RecorderSim.h"
+#include "viewer/CRV_PYLO_NetViewerApp.h"
+#include "viewer/CRV_PYLO_NetViewerDlg.h"
+#include "viewer/core/MainWindowControls.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace sim = dvr::sim;
+namespace control = dvr::control;
+using dvr::test::processEventsUntil;
+using dvr::test::ViewerTestEnvironment;
+
+dvr::ViewerTiming shortTiming()
+{
+    dvr::ViewerTiming timing = dvr::test::quickTiming();
+    timing.cleanupDelay = 200ms;
+    timing.repaintDelay = 200ms;
+    return timing;
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The next run of the address book: a click on `row`, then Connect.
+void answerAddressBook(CRV_PYLO_NetViewerDlg& window, int row)
+{
+    QTimer::singleShot(0, &window, [&window, row] {
+        CAddressList& book = window.AddressList();
+        EXPECT_TRUE(book.isVisible());
+        book.OnListClick(row);
+        book.OnConnect();
+    });
+}
+
+class ViewerConnection : public testing::Test {
+protected:
+    void startRecorder(const std::function<void(sim::RecorderConfig&)>& configure = {})
+    {
+        sim::RecorderConfig config;
+        config.accounts.push_back({"viewer", "5678", sim::makeUserRights(false, false, false)});
+        if (configure)
+            configure(config);
+        recorder = std::make_unique<sim::RecorderSim>(config);
+        ASSERT_TRUE(recorder->start());
+        const std::string port = std::to_string(recorder->basePort());
+        env.writeAddressBook({dvr::test::record("admin entry", "127.0.0.1", port, "admin", "1234"),
+                              dvr::test::record("viewer entry", "localhost", port, "viewer", "5678")});
+    }
+
+    void makeWindow()
+    {
+        window = std::make_unique<CRV_PYLO_NetViewerDlg>(nullptr, shortTiming());
+        QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::statusTextChanged,
+                         [this](const QString& text) { statuses << text; });
+        window->show();
+    }
+
+    // CONNECT with the address book's entry `row`, until the live view is open.
+    void connectWith(int row)
+    {
+        answerAddressBook(*window, row);
+        QTest::mouseClick(window->Button(control::kConnect), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return window->StatusText() == "Connect Success." &&
+                   window->Connection()->state().liveOpen();
+        })) << window->StatusText().toStdString();
+    }
+
+    // Qt's own helpers start with the first window: count after them.
+    static dvr::test::ProcessResources resourcesAfterWarmUp()
+    {
+        {
+            CRV_PYLO_NetViewerDlg warmUp(nullptr, shortTiming());
+            warmUp.show();
+            dvr::test::processEventsFor(50ms);
+        }
+        return dvr::test::ProcessResources::now();
+    }
+
+    bool idle() const { return window->Connection()->canConnect(); }
+
+    std::string eventLogText() const
+    {
+        return readText(window->EventLogFile().filePath());
+    }
+
+    ViewerTestEnvironment env;
+    std::unique_ptr<sim::RecorderSim> recorder;
+    std::unique_ptr<CRV_PYLO_NetViewerDlg> window;
+    QStringList statuses;
+};
+
+TEST_F(ViewerConnection, ConnectReachesLoginPassAndDisconReturnsToIdle)
+{
+    startRecorder();
+    makeWindow();
+    connectWith(0);
+
+    EXPECT_EQ(statuses.mid(0, 3),
+              (QStringList{"Connection.........", "Login Pass", "Connect Success."}));
+    const auto login = recorder->waitForCommand(sim::CMD_LOGIN, 5s);
+    ASSERT_TRUE(login);
+    ASSERT_EQ(login->body.size(), 48u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(login->body.data())), "admin");
+    const auto block = sim::encipherPassword("1234", sim::kDefaultCipherKey);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), login->body.begin() + 16));
+    EXPECT_EQ(recorder->loggedInConnections(), 1);
+    EXPECT_TRUE(window->Connection()->state().isAdmin());
+    EXPECT_FALSE(idle());
+    // A second CONNECT while connected does nothing (no address book).
+    QTest::mouseClick(window->Button(control::kConnect), Qt::LeftButton);
+    EXPECT_FALSE(window->AddressList().isVisible());
+
+    QTest::mouseClick(window->Button(control::kDisconnect), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return window->StatusText() == "Disconnect."; }));
+    EXPECT_TRUE(recorder->waitForClosed(1, 5s));
+    // Idle again once the clean-up timer has run.
+    EXPECT_TRUE(processEventsUntil([&] { return idle(); }));
+    EXPECT_FALSE(window->Connection()->state().connected());
+
+    const std::string log = eventLogText();
+    const std::regex success(R"(127\.0\.0\.1        : Connect Success\.\s+\t\d{4}/\d\d/\d\d \d\d-\d\d-\d\d\r\n)");
+    EXPECT_TRUE(std::regex_search(log, success)) << log;
+    EXPECT_NE(log.find("Disconnect."), std::string::npos) << log;
+    EXPECT_LT(log.find("Connect Success."), log.find("Disconnect."));
+    EXPECT_TRUE(env.messages().isEmpty()) << env.messages().join("|").toStdString();
+
+    // And CONNECT works again.
+    statuses.clear();
+    connectWith(0);
+    EXPECT_EQ(recorder->loggedInConnections(), 1);
+}
+
+TEST_F(ViewerConnection, ClosingTheAddressBookWithoutConnectStartsNothing)
+{
+    startRecorder();
+    makeWindow();
+    QTimer::singleShot(0, window.get(), [this] { window->AddressList().reject(); });
+    QTest::mouseClick(window->Button(control::kConnect), Qt::LeftButton);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(recorder->connectionsAccepted(), 0);
+}
+
+TEST_F(ViewerConnection, RefusedLoginShowsFailLoginAndLeavesTheWindowIdle)
+{
+    startRecorder([](sim::RecorderConfig& config) {
+        config.defaultScript.login = sim::LoginAnswer::Refuse;
+    });
+    makeWindow();
+    answerAddressBook(*window, 0);
+    QTest::mouseClick(window->Button(control::kConnect), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return window->StatusText() == "Fail Login"; }));
+    EXPECT_TRUE(processEventsUntil([&] { return idle(); }));
+}
+
+TEST_F(ViewerConnection, ConnectToNoRecorderFailsWithItsMessages)
+{
+    startRecorder();
+    recorder->stop();
+    makeWindow();
+    answerAddressBook(*window, 0);
+    QTest::mouseClick(window->Button(control::kConnect), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return !env.messages().isEmpty(); }));
+    EXPECT_EQ(env.messages(), QStringList{"Connect Fail."});
+    EXPECT_EQ(env.captions(), QStringList{"RV_PYLO_NetViewer"});
+    EXPECT_EQ(window->StatusText(), "Connect Fail.");
+    EXPECT_TRUE(idle());
+    EXPECT_NE(eventLogText().find("Connect Fail."), std::string::npos);
+}
+
+TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
+{
+    startRecorder();
+    makeWindow();
+
+    // Not connected: neither button says anything.
+    QTest::mouseClick(window->Button(control::kRemoteSetup), Qt::LeftButton);
+    QTest::mouseClick(window->Button(control::kRemoteSearch), Qt::LeftButton);
+    EXPECT_TRUE(env.messages().isEmpty());
+
+    // A user without the setup and search rights.
+    connectWith(1);
+    EXPECT_FALSE(window->Connection()->state().isAdmin());
+    QTest::mouseClick(window->Button(control::kRemoteSetup), Qt::LeftButton);
+    QTest::mouseClick(window->Button(control::kRemoteSearch), Qt::LeftButton);
+    EXPECT_EQ(env.messages(), (QStringList{"User is not authorized.", "User is not authorized."}));
+    window->Disconnect();
+    ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
+
+    // The administrator has every right; while recording, Remote Search says so.
+    env.clearMessages();
+    connectWith(0);
+    QTest::mouseClick(window->Button(control::kRemoteSetup), Qt::LeftButton);
+    QTest::mouseClick(window->Button(control::kRemoteSearch), Qt::LeftButton);
+    EXPECT_TRUE(env.messages().isEmpty());
+    window->CheckBox(control::kRecordBox)->setChecked(true);
+    QTest::mouseClick(window->Button(control::kRemoteSearch), Qt::LeftButton);
+    EXPECT_EQ(env.messages(), QStringList{"Not Change Channel When Recording."});
+    // The connection stays as it was.
+    EXPECT_TRUE(window->Connection()->state().connected());
+
+    // Disconnect unticks the record and talk boxes.
+    window->CheckBox(control::kTalkBox)->setChecked(true);
+    window->Disconnect();
+    EXPECT_FALSE(window->CheckBox(control::kRecordBox)->isChecked());
+    EXPECT_FALSE(window->CheckBox(control::kTalkBox)->isChecked());
+    EXPECT_TRUE(recorder->waitForCommand(sim::CMD_TALK_OFF, 5s));
+}
+
+TEST_F(ViewerConnection, PollingTailOpensMotionBeforeAlarmAndSeesTheSetupComplete)
+{
+    startRecorder();
+    makeWindow();
+    connectWith(0);
+    QStringList due;
+    QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::motionPopupDue, [&] { due << "motion"; });
+    QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::alarmPopupDue, [&] { due << "alarm"; });
+    QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::remoteSetupDue, [&] { due << "setup"; });
+
+    // Both pop-ups fall due before the next timer tick: the tail takes the
+    // motion pop-up first.
+    const dvr::ConnectionState& state = window->Connection()->state();
+    recorder->sendAlarm(0x1);
+    recorder->sendMotion(0x2);
+    ASSERT_TRUE(dvr::test::waitFor([&] {
+        return state.popupDue(dvr::EventKind::Alarm) && state.popupDue(dvr::EventKind::Motion);
+    }));
+    ASSERT_TRUE(processEventsUntil([&] { return due.size() == 2; }));
+    EXPECT_EQ(due, (QStringList{"motion", "alarm"}));
+    EXPECT_TRUE(window->StatusText().startsWith("Motion Event CH2 -- "))
+        << window->StatusText().toStdString();
+    const std::string log = eventLogText();
+    EXPECT_NE(log.find("Alarm Event CH1"), std::string::npos) << log;
+    EXPECT_NE(log.find("Motion Event CH2"), std::string::npos) << log;
+
+    // The last setting of a setup request arrives: the next tick sees it.
+    due.clear();
+    ASSERT_EQ(window->Connection()->RequestAllSettings(), dvr::SetupRequestResult::Sent);
+    ASSERT_TRUE(processEventsUntil([&] { return !due.isEmpty(); }));
+    EXPECT_EQ(due, QStringList{"setup"});
+}
+
+TEST_F(ViewerConnection, EventsWithoutTheViewSettingChangeTheStatusButOpenNoPopUp)
+{
+    {
+        std::ofstream out(env.programDir() / "Setting.ini", std::ios::binary);
+        out << "[SETTING]\r\nOSD=3\r\nRECDIR=C:\\DVRBACKUP\\\r\nFONTCOLOR=0\r\nVERSION=1.0.0\r\n"
+               "VIEWMOTION=0\r\nVIEWALARM=0\r\nVIEWFRAME=0\r\n";
+    }
+    startRecorder();
+    makeWindow();
+    connectWith(0);
+    int due = 0;
+    QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::alarmPopupDue, [&] { ++due; });
+    QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::motionPopupDue, [&] { ++due; });
+    recorder->sendAlarm(0x5);
+    EXPECT_TRUE(processEventsUntil([&] { return window->StatusText().startsWith("Alarm Event CH3"); }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return eventLogText().find("Alarm Event CH1,3") != std::string::npos;
+    }));
+    dvr::test::processEventsFor(300ms);
+    EXPECT_EQ(due, 0);
+}
+
+TEST_F(ViewerConnection, StartUpCreatesTheDaysEventLogFile)
+{
+    makeWindow();
+    const std::filesystem::path file = window->EventLogFile().filePath();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+    const std::regex day(R"(\d{8})");
+    const std::regex name(R"(NET\d{14}\.log)");
+    EXPECT_TRUE(std::regex_match(file.parent_path().filename().string(), day));
+    EXPECT_TRUE(std::regex_match(file.filename().string(), name));
+    EXPECT_EQ(file.parent_path().parent_path(), env.programDir() / "EventLog");
+    EXPECT_EQ(file.filename().string().substr(3, 8), file.parent_path().filename().string());
+    EXPECT_TRUE(env.messages().isEmpty());
+}
+
+TEST_F(ViewerConnection, AnEventLogThatCannotBeCreatedIsReported)
+{
+    // A file where the log folder should be.
+    dvr::test::writeFile(env.programDir() / "EventLog", {'x'});
+    makeWindow();
+    EXPECT_EQ(env.messages(), QStringList{"Not Create Log File"});
+    // The program runs on; each line that cannot be written says so.
+    startRecorder();
+    connectWith(0);
+    EXPECT_TRUE(processEventsUntil([&] { return env.messages().contains("Can't Write Log File."); }));
+}
+
+TEST_F(ViewerConnection, PowerWhileConnectedDisconnectsAndEndsTwoSecondsLaterWithNoThreadLeft)
+{
+    startRecorder();
+    const auto before = resourcesAfterWarmUp();
+    makeWindow();
+    connectWith(0);
+    EXPECT_GT(dvr::test::ProcessResources::now().threads, before.threads);
+
+    QTimer::singleShot(0, window.get(),
+                       [this] { QTest::mouseClick(window->Button(control::kPower), Qt::LeftButton); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(window->exec(), QDialog::Accepted);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_EQ(window->StatusText(), "Disconnect.");
+    EXPECT_TRUE(recorder->waitForClosed(1, 5s));
+    EXPECT_EQ(window->Connection(), nullptr);
+    window.reset();
+    EXPECT_TRUE(dvr::test::backTo(before));
+}
+
+TEST_F(ViewerConnection, ClosingTheWindowWhileConnectedStopsEverythingAtOnce)
+{
+    startRecorder();
+    makeWindow();
+    connectWith(0);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->Connection(), nullptr);
+    EXPECT_TRUE(recorder->waitForClosed(1, 5s));
+    EXPECT_NE(eventLogText().find("Disconnect."), std::string::npos);
+}
+
+TEST_F(ViewerConnection, SigtermEndsTheProgramsWindowInOrder)
+{
+    startRecorder();
+    const auto before = resourcesAfterWarmUp();
+    bool connected = false;
+    QTimer::singleShot(0, [&] {
+        CRV_PYLO_NetViewerDlg* found = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<CRV_PYLO_NetViewerDlg*>(top))
+                found = dlg;
+        ASSERT_NE(found, nullptr);
+        answerAddressBook(*found, 0);
+        found->OnConnect();
+        connected = processEventsUntil(
+            [&] { return found->Connection() && found->Connection()->state().liveOpen(); });
+        std::raise(SIGTERM);
+    });
+    CRV_PYLO_NetViewerApp app;
+    EXPECT_TRUE(app.InitInstance());
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(recorder->waitForClosed(1, 5s));
+    EXPECT_TRUE(dvr::test::backTo(before));
+    // SIGTERM is back to its old handling.
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// The main window's side of the recorder connection: what the connection asks
+// of the window (ConnectionView, from the UI thread and from the control
+// receiver thread) and the steps of Disconnect that belong to the window.
+
+#include "viewer/CRV_PYLO_NetViewerDlg.h"
+
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/PostToUi.h"
+#include "platform/ui/SkinCheckBox.h"
+#include "viewer/core/MainWindowControls.h"
+
+namespace {
+
+QString fromText(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+void CRV_PYLO_NetViewerDlg::Post(std::function<void()> call)
+{
+    dvr::ui::PostToUi(this, std::move(call));
+}
+
+// --- ConnectionView ---
+
+void CRV_PYLO_NetViewerDlg::setStatusText(const std::string& text)
+{
+    Post([this, text = fromText(text)] { SetStatusText(text); });
+}
+
+void CRV_PYLO_NetViewerDlg::showMessageBox(const std::string& text)
+{
+    Post([this, text = fromText(text)] { dvr::ui::ShowMessage(text, this); });
+}
+
+void CRV_PYLO_NetViewerDlg::writeEventLog(const std::string& address, const std::string& text)
+{
+    // Written on the calling thread, so lines keep the order of the events.
+    if (!m_eventLog.write(address, text))
+        Post([this] { dvr::ui::ShowMessage(QString::fromLatin1(dvr::kCantWriteLogFile), this); });
+}
+
+void CRV_PYLO_NetViewerDlg::playEventSound(int)
+{
+    // The event sounds come with the viewer's audio.
+}
+
+void CRV_PYLO_NetViewerDlg::showHealthWindow()
+{
+    // Shown by the health window, which comes with the remote setup.
+}
+
+void CRV_PYLO_NetViewerDlg::showLogView()
+{
+    // Shown by the recorder's log view, which comes with it.
+}
+
+void CRV_PYLO_NetViewerDlg::refreshControls()
+{
+    Post([this] { update(); });
+}
+
+void CRV_PYLO_NetViewerDlg::refreshChannelChecks()
+{
+    // The boxes show which channels are on screen: every pane in the 16-pane
+    // layout.
+    Post([this] {
+        for (int k = 0; k < 16; ++k)
+            CheckBox(dvr::control::channelBox(k))->setChecked(true);
+    });
+}
+
+void CRV_PYLO_NetViewerDlg::startTimer(int timerId, std::chrono::milliseconds period)
+{
+    Post([this, timerId, period] { m_timers.SetTimer(timerId, period); });
+}
+
+void CRV_PYLO_NetViewerDlg::stopTimer(int timerId)
+{
+    Post([this, timerId] { m_timers.KillTimer(timerId); });
+}
+
+void CRV_PYLO_NetViewerDlg::requestDisconnect()
+{
+    Post([this] { Disconnect(); });
+}
+
+void CRV_PYLO_NetViewerDlg::hideRemoteSearch()
+{
+    // No remote search dialog to hide.
+}
+
+// --- DisconnectSteps ---
+
+void CRV_PYLO_NetViewerDlg::stopRecording()
+{
+    if (Recording())
+        CheckBox(dvr::control::kRecordBox)->setChecked(false);
+}
+
+void CRV_PYLO_NetViewerDlg::stopHealthRefresh()
+{
+}
+
+void CRV_PYLO_NetViewerDlg::hideHealthWindow()
+{
+}
+
+void CRV_PYLO_NetViewerDlg::reapplyLayout(int)
+{
+}
+
+void CRV_PYLO_NetViewerDlg::stopAudio()
+{
+}
+
+bool CRV_PYLO_NetViewerDlg::talking() const
+{
+    return CheckBox(dvr::control::kTalkBox)->isChecked();
+}
+
+void CRV_PYLO_NetViewerDlg::joinAudio()
+{
+}
+
+void CRV_PYLO_NetViewerDlg::clearTalk()
+{
+    CheckBox(dvr::control::kTalkBox)->setChecked(false);
+}
