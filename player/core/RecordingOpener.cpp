@@ -76,7 +76,11 @@ fs::path replaceTail(const fs::path& path, std::size_t count, const char* suffix
 
 } // namespace
 
-RecordingOpener::RecordingOpener(PlaybackEngine& engine) : m_engine(engine) {}
+RecordingOpener::RecordingOpener(PlaybackEngine& engine, FixedDiskTest isFixedDisk)
+    : m_engine(engine),
+      m_isFixedDisk(isFixedDisk ? std::move(isFixedDisk) : FixedDiskTest(&paths::isFixedDisk))
+{
+}
 
 RecordingOpener::~RecordingOpener()
 {
@@ -108,7 +112,7 @@ FolderStart RecordingOpener::BeginFolder(const fs::path& folder)
     m_engine.SetSingleFile(false);
     start.busyChannels = busyOf(m_engine.HoldAllChannels());
     m_folder = folder;
-    if (!paths::isFixedDisk(folder)) {
+    if (!m_isFixedDisk(folder)) {
         start.stage = OpenStage::Stopped;
         start.messages.push_back(NON_HARD_DISK_TEXT);
         return start;
@@ -183,7 +187,7 @@ FileOutcome RecordingOpener::BeginFile(const fs::path& file)
         out.messages.push_back(CANNOT_OPEN_G723_TEXT);
         return out;
     }
-    const bool fixed = paths::isFixedDisk(file.parent_path());
+    const bool fixed = m_isFixedDisk(file.parent_path());
     const auto holds = m_engine.HoldAllChannels();
     m_busyChannels = busyOf(holds);
     if (holds[1] == HoldResult::Busy) {

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,7 +79,11 @@ struct FileOutcome {
 
 class RecordingOpener {
 public:
-    explicit RecordingOpener(PlaybackEngine& engine);
+    // Whether a folder is on a fixed disk (an index may be written there).
+    using FixedDiskTest = std::function<bool(const std::filesystem::path&)>;
+
+    // `isFixedDisk` defaults to the platform's test.
+    explicit RecordingOpener(PlaybackEngine& engine, FixedDiskTest isFixedDisk = {});
     ~RecordingOpener();
     RecordingOpener(const RecordingOpener&) = delete;
     RecordingOpener& operator=(const RecordingOpener&) = delete;
@@ -105,6 +110,7 @@ private:
                            const std::filesystem::path& audioPath);
 
     PlaybackEngine& m_engine;
+    FixedDiskTest m_isFixedDisk;
     Job m_job = Job::None;
     std::filesystem::path m_folder;
     std::filesystem::path m_audioPath; // FILE: the sound file to open with the video

@@ -342,27 +342,42 @@ TEST_F(EngineTest, TransportDoesNothingBeforeAnythingIsOpened)
 
 TEST_F(EngineTest, FastButtonsKeepChannelOneWithinEight)
 {
-    // Frame 0 and 12 are key frames; after the stop the next frame is 1.
-    const test::NumberedStream s = test::makeNumberedStream(400, 12);
-    openSingle(s);
-    ASSERT_EQ(m_engine->FramePosition(1), 1);
-    const size_t before = m_sinks[1].shownCount();
-    SpeedChange c = m_engine->FastForward(); // jumps to key frame 12 at once
-    EXPECT_EQ(c.speed, 2);
-    EXPECT_GE(m_engine->FramePosition(1), 12);
-    ASSERT_TRUE(test::waitFor([&] { return m_sinks[1].shownCount() > before; }));
-    EXPECT_EQ(shownFrames(s, 1, before).front(), 12);
-    for (int i = 0; i < 6; ++i)
+    // Channels without files: the speeds alone (no end of file resets them).
+    m_engine->SetFilesOpened(true);
+    SpeedChange c;
+    for (int i = 0; i < 7; ++i)
         c = m_engine->FastForward();
     EXPECT_EQ(c.speed, 8);
     EXPECT_TRUE(c.changed);
     c = m_engine->FastForward(); // an eighth press keeps 8 and still plays
     EXPECT_EQ(c.speed, 8);
     EXPECT_FALSE(c.changed);
-    EXPECT_NE(m_engine->State(1), ChannelState::Pause);
-    m_engine->Stop();
+    EXPECT_EQ(m_engine->Speed(16), 8);
+    m_engine->Stop(); // STOP during fast play: every speed 1 again
     EXPECT_EQ(m_engine->Speed(1), 1);
     EXPECT_EQ(m_engine->Speed(16), 1);
+    c = m_engine->FastBackward(); // 0: paused, the speed box shows 0
+    EXPECT_EQ(c.speed, 0);
+    EXPECT_EQ(m_engine->State(1), ChannelState::Pause);
+    for (int i = 0; i < 9; ++i)
+        c = m_engine->FastBackward();
+    EXPECT_EQ(c.speed, -8);
+    c = m_engine->FastForward(); // back up through the negative speeds
+    EXPECT_EQ(c.speed, -7);
+    m_engine->Stop();
+
+    // Frame 0 and 12 are key frames; after the stop the next frame is 1, and
+    // >> jumps to the key frame 12 at once.
+    const test::NumberedStream s = test::makeNumberedStream(400, 12);
+    openSingle(s);
+    ASSERT_EQ(m_engine->FramePosition(1), 1);
+    const size_t before = m_sinks[1].shownCount();
+    c = m_engine->FastForward();
+    EXPECT_EQ(c.speed, 2);
+    EXPECT_GE(m_engine->FramePosition(1), 12);
+    ASSERT_TRUE(test::waitFor([&] { return m_sinks[1].shownCount() > before; }));
+    EXPECT_EQ(shownFrames(s, 1, before).front(), 12);
+    m_engine->Stop();
     ASSERT_TRUE(waitPaused(1));
 }
 
