@@ -114,7 +114,8 @@ void FfmpegDecode(benchmark::State& state)
     avcodec_open2(ctx, codec, nullptr);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
-    std::vector<uint8_t> sets(CH264StreamHeaderManager::kMaxHeaderBytes + AV_INPUT_BUFFER_PADDING_SIZE);
+    std::vector<uint8_t> sets(CH264StreamHeaderManager::kMaxHeaderBytes +
+                              AV_INPUT_BUFFER_PADDING_SIZE);
     std::size_t setLength = 0;
     CH264StreamHeaderManager manager;
     manager.MakeHeader(WIDTH, HEIGHT, sets.data(), sets.size(), setLength);
@@ -210,8 +211,8 @@ public:
             return;
         }
         for (int r = 0; r < h; ++r)
-            std::memcpy(&m_y[static_cast<size_t>(r) * WIDTH], p.y + static_cast<size_t>(r) * p.yStride,
-                        static_cast<size_t>(w));
+            std::memcpy(&m_y[static_cast<size_t>(r) * WIDTH],
+                        p.y + static_cast<size_t>(r) * p.yStride, static_cast<size_t>(w));
         for (int r = 0; r < h / 2; ++r) {
             std::memcpy(&m_u[static_cast<size_t>(r) * WIDTH / 2],
                         p.u + static_cast<size_t>(r) * p.uStride, static_cast<size_t>(w / 2));
@@ -277,8 +278,16 @@ void PlaybackConvert(benchmark::State& state)
 }
 
 BENCHMARK(FfmpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(PlaybackHandover)->Name("Playback/Handover")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(PlaybackConvert)->Name("Playback/Convert")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(PlaybackHandover)
+    ->Name("Playback/Handover")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK(PlaybackConvert)
+    ->Name("Playback/Convert")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 } // namespace
 

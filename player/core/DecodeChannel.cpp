@@ -47,13 +47,14 @@ struct DecodeChannel::Workspace {
     PlayerH264Decoder decoder;
     CH264StreamHeaderManager headerManager;
     std::vector<uint8_t> payload = std::vector<uint8_t>(MAX_DECODED_PAYLOAD);
-    std::vector<uint8_t> parameterSets = std::vector<uint8_t>(CH264StreamHeaderManager::kMaxHeaderBytes);
+    std::vector<uint8_t> parameterSets =
+        std::vector<uint8_t>(CH264StreamHeaderManager::kMaxHeaderBytes);
     std::vector<uint8_t> luma; // the deinterlaced copy, sized for the picture
     bool lumaValid = false;    // luma holds the decoder's last picture
 
     int parameterWidth = 0; // size of the parameter sets sent last; 0 none
     int parameterHeight = 0;
-    int64_t decodedPos = -1; // the frame the decoder took last
+    int64_t decodedPos = -1;  // the frame the decoder took last
     bool havePicture = false; // the decoder's last picture is that frame's
 
     int64_t backTarget = 0;
@@ -244,9 +245,8 @@ void DecodeChannel::PlayPass(std::stop_token stop, Workspace& ws)
         return;
     }
     const CMPEG4FileIdx& index = media->index;
-    const KeyFrames keys{n, [&index](int64_t i) {
-                             return index.IsKeyFrame(static_cast<std::size_t>(i));
-                         }};
+    const KeyFrames keys{
+        n, [&index](int64_t i) { return index.IsKeyFrame(static_cast<std::size_t>(i)); }};
 
     if (c.stepRequest == 1) {
         const StepTarget t =
@@ -328,8 +328,7 @@ void DecodeChannel::PlayPass(std::stop_token stop, Workspace& ws)
     }
 
     const int speed = c.speed;
-    const AdvanceResult r =
-        AdvanceBySpeed(speed, c.stepDirection == 1, pos, ws.backTarget, keys);
+    const AdvanceResult r = AdvanceBySpeed(speed, c.stepDirection == 1, pos, ws.backTarget, keys);
     c.framePos = r.framePos;
     ws.backTarget = r.backTarget;
     clock.SleepMs(r.waitMs, stop);
@@ -379,8 +378,7 @@ bool DecodeChannel::DecodeFrame(std::stop_token stop, Workspace& ws, int64_t pos
                 break;
             ws.header = RecordedFrameHeader::parse(raw);
             if (ws.header.hasSync() &&
-                isDecodableSize(ws.header,
-                                media.index.GetFrameLength(static_cast<std::size_t>(i))))
+                isDecodableSize(ws.header, media.index.GetFrameLength(static_cast<std::size_t>(i))))
                 DecodeUnit(ws, i);
         }
         ws.header = target;
@@ -423,11 +421,11 @@ void DecodeChannel::HandOver(Workspace& ws)
     const int stride = f->linesize[0];
     const int width = f->width;
     const int height = f->height;
-    if (stride < width || width <= 0 || height <= 0 || f->linesize[1] <= 0 ||
-        f->linesize[2] <= 0)
+    if (stride < width || width <= 0 || height <= 0 || f->linesize[1] <= 0 || f->linesize[2] <= 0)
         return;
     if (!ws.lumaValid) {
-        const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+        const std::size_t bytes =
+            static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
         if (ws.luma.size() < bytes)
             ws.luma.resize(bytes);
         std::memcpy(ws.luma.data(), f->data[0], bytes);

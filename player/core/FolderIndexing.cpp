@@ -87,8 +87,8 @@ FolderNames PrepareFolderNames(const fs::path& folder)
             names.skipped.push_back({file, SkipReason::NotChannelName});
             continue;
         }
-        const fs::path target = folder / (name.substr(0, 2) + (audio ? AUDIO_EXTENSION
-                                                                      : VIDEO_EXTENSION));
+        const fs::path target =
+            folder / (name.substr(0, 2) + (audio ? AUDIO_EXTENSION : VIDEO_EXTENSION));
         if (audio) {
             if (target != file)
                 renameSafely(file, target, names);
@@ -130,7 +130,8 @@ FolderIndexResult IndexFolderFiles(const fs::path& folder, int totalFiles,
             result.skipped.push_back({file, SkipReason::NotRecording});
         } else {
             const int built = index.BuildAndAppend(
-                file, [&progress](uint64_t done, uint64_t total) { progress.SetBytes(done, total); },
+                file,
+                [&progress](uint64_t done, uint64_t total) { progress.SetBytes(done, total); },
                 &abort);
             if (built != 1) {
                 result.aborted = abort;

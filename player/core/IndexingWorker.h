@@ -23,7 +23,7 @@ public:
         std::string fileName; // the file being indexed
         int filesDone = 0;
         int filesTotal = 0;
-        uint64_t bytesDone = 0; // scan position in the current file
+        uint64_t bytesDone = 0;  // scan position in the current file
         uint64_t bytesTotal = 0; // its length
     };
 

@@ -58,8 +58,8 @@ std::array<HoldResult, CHANNEL_COUNT + 1> PlaybackEngine::HoldAllChannels()
     const auto deadline = std::chrono::steady_clock::now() + m_options.holdTimeout;
     std::array<HoldResult, CHANNEL_COUNT + 1> results{};
     for (int ch = 1; ch <= CHANNEL_COUNT; ++ch)
-        results[ch] = m_channels[ch]->WaitHold(tickets[ch], deadline) ? HoldResult::Held
-                                                                      : HoldResult::Busy;
+        results[ch] =
+            m_channels[ch]->WaitHold(tickets[ch], deadline) ? HoldResult::Held : HoldResult::Busy;
     return results;
 }
 

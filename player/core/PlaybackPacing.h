@@ -64,9 +64,9 @@ struct PacingInput {
 };
 
 struct PacingDecision {
-    int64_t sleepMs = 0;      // never negative
-    bool resetTick = false;   // after the sleep, tick = the clock read again
-    bool storeStamp = false;  // this frame's stamp becomes the previous stamp
+    int64_t sleepMs = 0;     // never negative
+    bool resetTick = false;  // after the sleep, tick = the clock read again
+    bool storeStamp = false; // this frame's stamp becomes the previous stamp
 };
 
 PacingDecision DecidePacing(const PacingInput& in);

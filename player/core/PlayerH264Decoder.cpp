@@ -47,8 +47,8 @@ PlayerH264Decoder::~PlayerH264Decoder() = default;
 
 bool PlayerH264Decoder::Decode(const uint8_t* data, std::size_t length)
 {
-    if (!m_context || length == 0 || length > static_cast<std::size_t>(INT32_MAX) -
-                                                  AV_INPUT_BUFFER_PADDING_SIZE)
+    if (!m_context || length == 0 ||
+        length > static_cast<std::size_t>(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE)
         return false;
     if (m_input.size() < length + AV_INPUT_BUFFER_PADDING_SIZE)
         m_input.resize(length + AV_INPUT_BUFFER_PADDING_SIZE);

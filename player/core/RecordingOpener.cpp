@@ -122,10 +122,10 @@ FolderStart RecordingOpener::BeginFolder(const fs::path& folder)
     m_folderResult = {};
     m_job = Job::Folder;
     const int total = start.names.videoFiles;
-    m_worker.Start([this, folder, total](IndexingProgress& progress,
-                                         const std::atomic<bool>& abort) {
-        m_folderResult = IndexFolderFiles(folder, total, progress, abort);
-    });
+    m_worker.Start(
+        [this, folder, total](IndexingProgress& progress, const std::atomic<bool>& abort) {
+            m_folderResult = IndexFolderFiles(folder, total, progress, abort);
+        });
     start.stage = OpenStage::Scanning;
     return start;
 }
@@ -213,7 +213,8 @@ FileOutcome RecordingOpener::BeginFile(const fs::path& file)
         m_worker.Start([this, file](IndexingProgress& progress, const std::atomic<bool>& abort) {
             progress.BeginFile(file.filename().string(), 1);
             m_fileBuilt = m_fileMedia->index.Build(
-                file, [&progress](uint64_t done, uint64_t total) { progress.SetBytes(done, total); },
+                file,
+                [&progress](uint64_t done, uint64_t total) { progress.SetBytes(done, total); },
                 &abort);
         });
         out.stage = OpenStage::Scanning;

@@ -6,8 +6,7 @@ namespace dvr::player {
 
 bool IsLayout(int layout)
 {
-    return layout == 1 || layout == 4 || layout == 6 || layout == 8 || layout == 10 ||
-           layout == 16;
+    return layout == 1 || layout == 4 || layout == 6 || layout == 8 || layout == 10 || layout == 16;
 }
 
 int LayoutWindowCount(int layout)
@@ -18,8 +17,7 @@ int LayoutWindowCount(int layout)
 std::vector<LayoutRect> LayoutCells(int layout)
 {
     std::vector<LayoutRect> cells;
-    auto grid = [&](int columns, int rows, int left, int top, int stepX, int stepY, int w,
-                    int h) {
+    auto grid = [&](int columns, int rows, int left, int top, int stepX, int stepY, int w, int h) {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c)
                 cells.push_back({left + stepX * c, top + stepY * r, w, h});

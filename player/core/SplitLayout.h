@@ -47,7 +47,7 @@ int FirstShownChannel(int layout, int selectedChannel);
 // What the window does after an operation.
 struct LayoutUpdate {
     bool clearVideoArea = false;
-    bool relayout = false;      // move/show/hide the windows as WindowRect() says
+    bool relayout = false;        // move/show/hide the windows as WindowRect() says
     bool drawSplitFrames = false; // frames 2 px outside every cell
     bool drawClickFrames = false; // the click frames and the selected one
     bool syncChannelBoxes = false;

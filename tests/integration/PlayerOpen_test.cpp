@@ -178,8 +178,9 @@ TEST_F(OpenTest, FolderRenamesIndexesAndReportsWhatItLeaves)
                                "to 16"}));
 
     // The download got its index, byte for byte, and opens like the others.
-    EXPECT_EQ(test::readFile(d / "02.H264"),
-              concat(download, expectedIndex(blocks2, 1024, static_cast<uint32_t>(download.size()))));
+    EXPECT_EQ(
+        test::readFile(d / "02.H264"),
+        concat(download, expectedIndex(blocks2, 1024, static_cast<uint32_t>(download.size()))));
     EXPECT_EQ(m_opener->Progress().filesDone, 4);
     EXPECT_EQ(IndexCounterText(2, 2), "H264 FILE 2 / 2");
     EXPECT_EQ(out.opened, (std::vector<int>{1, 2, 4, 5}));
@@ -232,8 +233,8 @@ TEST_F(OpenTest, FolderLayoutsAndFailures)
     out = openFolder(e.path());
     EXPECT_EQ(out.opened, std::vector<int>{1});
     EXPECT_EQ(out.messages, std::vector<std::string>{NOT_EXISTS_INDEX_TEXT});
-    EXPECT_EQ(out.reports, std::vector<std::string>{(e / "02.H264").string() +
-                                                    " not indexed: not a recording"});
+    EXPECT_EQ(out.reports,
+              std::vector<std::string>{(e / "02.H264").string() + " not indexed: not a recording"});
     EXPECT_EQ(test::readText(e / "02.H264"), "garbage that is not a recording");
 
     // Not a fixed disk: the message, nothing scanned.
@@ -277,13 +278,14 @@ TEST_F(OpenTest, FileRenamesADownloadAndAppendsItsIndex)
     const fs::path p = m_dir / "01CAMERA_REMOTE_BACKUP";
     const auto blocks = channelBlocks(0, 11);
     const auto download = test::makeDownloadRecording(blocks, false, p);
-    test::writeFile(m_dir / "01CAMERA_REMOTE_BACKUP.g723", std::vector<unsigned char>(64 * 5 + 10, 1));
+    test::writeFile(m_dir / "01CAMERA_REMOTE_BACKUP.g723",
+                    std::vector<unsigned char>(64 * 5 + 10, 1));
 
     const FileOutcome out = openFile(p);
     const fs::path q = m_dir / "01.H264";
     EXPECT_EQ(out.messages,
-              (std::vector<std::string>{NOT_EXISTS_INDEX_TEXT, p.string() + "--> " + q.string() +
-                                                                   "Changed."}));
+              (std::vector<std::string>{NOT_EXISTS_INDEX_TEXT,
+                                        p.string() + "--> " + q.string() + "Changed."}));
     EXPECT_EQ(out.status, INDEX_SUCCESS_TEXT);
     ASSERT_TRUE(out.opened);
     EXPECT_EQ(out.videoPath, q);
@@ -292,15 +294,17 @@ TEST_F(OpenTest, FileRenamesADownloadAndAppendsItsIndex)
     EXPECT_EQ(out.audio->path, m_dir / "01.g723");
     EXPECT_EQ(out.audio->recordCount, 5u);
     EXPECT_TRUE(m_engine->SingleFile());
-    EXPECT_EQ(test::readFile(q),
-              concat(download, expectedIndex(blocks, 1024, static_cast<uint32_t>(download.size()))));
+    EXPECT_EQ(
+        test::readFile(q),
+        concat(download, expectedIndex(blocks, 1024, static_cast<uint32_t>(download.size()))));
     CMPEG4FileIdx reloaded;
     ASSERT_EQ(reloaded.Load(q), IndexLoadResult::Loaded);
     EXPECT_EQ(reloaded.GetFrameCount(), 11u);
 
     EXPECT_TRUE(firstPicture(1) == test::makeChannelPicture(0, 64, 48));
     // A header without the UTC marker: the recorder stamped local time.
-    EXPECT_EQ(m_sinks[1].shown().back().osd.text, CaptionTimeText(1767225600, CaptionTimeZone::Local));
+    EXPECT_EQ(m_sinks[1].shown().back().osd.text,
+              CaptionTimeText(1767225600, CaptionTimeZone::Local));
     EXPECT_EQ(m_sinks[1].shown().back().osd.text, "2026-01-01 09:00:00");
 
     // The next FILE on the new name loads the index; nothing is renamed.
@@ -335,11 +339,12 @@ TEST_F(OpenTest, FileCases)
     const auto dlBlocks = channelBlocks(6, 4);
     const auto dlBytes = test::makeDownloadRecording(dlBlocks, true, dl);
     out = openFile(dl);
-    EXPECT_EQ(out.reports, std::vector<std::string>{
-                               dl.string() + " not renamed: a file of the new name exists"});
+    EXPECT_EQ(out.reports, std::vector<std::string>{dl.string() +
+                                                    " not renamed: a file of the new name exists"});
     EXPECT_TRUE(out.opened);
-    EXPECT_EQ(test::readFile(dl),
-              concat(dlBytes, expectedIndex(dlBlocks, 1024, static_cast<uint32_t>(dlBytes.size()))));
+    EXPECT_EQ(
+        test::readFile(dl),
+        concat(dlBytes, expectedIndex(dlBlocks, 1024, static_cast<uint32_t>(dlBytes.size()))));
 
     // Not a recording: nothing appended.
     test::writeText(m_dir / "readme", "plain text");

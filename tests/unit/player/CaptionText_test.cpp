@@ -23,7 +23,7 @@ TEST(Caption, OsdModes)
         const char* text;
     };
     const Case cases[] = {
-        {"0", 0, 5, "T"}, {"1", 1, 5, ""}, {"2", 1, 0, "T"},
+        {"0", 0, 5, "T"}, {"1", 1, 5, ""},  {"2", 1, 0, "T"},
         {"3", 1, 5, "T"}, {"9", 1, 5, "T"}, {"", 1, 5, "T"},
     };
     for (const Case& c : cases) {
@@ -68,7 +68,8 @@ TEST(Caption, HeaderFlagsChooseTheTimeZone)
     test::makeLiveRecording(blocks, dir / "live");
     test::writeFile(dir / "short", {0xD4, 0xD4, 0xD4, 0xD4});
 
-    const RecordingHeaderFlags utc = ReadRecordingHeaderFlags(FileHandle::openForReading(dir / "utc"));
+    const RecordingHeaderFlags utc =
+        ReadRecordingHeaderFlags(FileHandle::openForReading(dir / "utc"));
     EXPECT_TRUE(utc.hasHeader);
     EXPECT_TRUE(utc.interlaced);
     EXPECT_EQ(utc.timeZone, CaptionTimeZone::Utc);
@@ -78,7 +79,8 @@ TEST(Caption, HeaderFlagsChooseTheTimeZone)
     EXPECT_EQ(local.timeZone, CaptionTimeZone::Local);
     // A live recording has no header: its first bytes are frame data, and the
     // recorders stamp UTC.
-    const RecordingHeaderFlags live = ReadRecordingHeaderFlags(FileHandle::openForReading(dir / "live"));
+    const RecordingHeaderFlags live =
+        ReadRecordingHeaderFlags(FileHandle::openForReading(dir / "live"));
     EXPECT_FALSE(live.hasHeader);
     EXPECT_FALSE(live.interlaced);
     EXPECT_EQ(live.timeZone, CaptionTimeZone::Utc);

@@ -69,8 +69,8 @@ TEST(Advance, FastForwardLandsOnKeyFrames)
         int64_t from, to, wait;
     };
     const Case cases[] = {
-        {1, 7, 8, 0},    {2, 0, 5, 94},   {2, 5, 10, 94}, {8, 0, 10, 58},
-        {8, 10, 20, 58}, {3, 4, 10, 88},  {40, 0, 0, 0}, // past the end: rewinds
+        {1, 7, 8, 0},    {2, 0, 5, 94},  {2, 5, 10, 94}, {8, 0, 10, 58},
+        {8, 10, 20, 58}, {3, 4, 10, 88}, {40, 0, 0, 0}, // past the end: rewinds
     };
     for (const Case& c : cases) {
         const AdvanceResult r = AdvanceBySpeed(c.speed, false, c.from, 0, keys);

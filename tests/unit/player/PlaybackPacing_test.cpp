@@ -27,16 +27,15 @@ TEST(FrameInterval, TableOfRates)
         int interval;
     };
     const Case cases[] = {
-        {1, 1, 0, 38}, // PAL 25 fps
-        {0, 1, 0, 31}, // NTSC 30 fps
-        {7, 1, 0, 31}, // any standard but 1 is NTSC
-        {1, 2, 0, 81}, // 12 fps
-        {1, 1, 9, 81}, // interlaced: divisor + 1
-        {0, 3, 0, 98}, // 10 fps
-        {1, 5, 0, 198},
-        {1, 0, 0, 38},  // divisor 0 counts as 1
-        {1, 0, 9, 38},  // interlaced divisor 0: 25 / 1
-        {1, 26, 0, 998}, // 25 / 26 truncates to 0: one frame a second
+        {1, 1, 0, 38},                  // PAL 25 fps
+        {0, 1, 0, 31},                  // NTSC 30 fps
+        {7, 1, 0, 31},                  // any standard but 1 is NTSC
+        {1, 2, 0, 81},                  // 12 fps
+        {1, 1, 9, 81},                  // interlaced: divisor + 1
+        {0, 3, 0, 98},                  // 10 fps
+        {1, 5, 0, 198},  {1, 0, 0, 38}, // divisor 0 counts as 1
+        {1, 0, 9, 38},                  // interlaced divisor 0: 25 / 1
+        {1, 26, 0, 998},                // 25 / 26 truncates to 0: one frame a second
         {0, 99, 9, 998},
     };
     for (const Case& c : cases) {
@@ -57,8 +56,8 @@ TEST(StampPacing, ExamplesOfTheRecorderPlayers)
         int64_t sleep;
     };
     const Case cases[] = {
-        {{10, 100000}, {10, 140000}, 40, 66, 7},      // 40 ms apart
-        {{10, 900000}, {11, 100000}, 200, 166, 184},  // across a second boundary
+        {{10, 100000}, {10, 140000}, 40, 66, 7},       // 40 ms apart
+        {{10, 900000}, {11, 100000}, 200, 166, 184},   // across a second boundary
         {{10, 500000}, {12, 500000}, 2000, 10000, 30}, // 2 s: taken as 1030
         {{10, 100000}, {11, 200000}, 900, 1000, 800},  // 900, not 1100
         {{10, 0}, {10, 0}, 0, 33, 16},                 // equal stamps
@@ -75,9 +74,9 @@ TEST(StampPacing, ExamplesOfTheRecorderPlayers)
 TEST(StampPacing, BucketEdges)
 {
     const std::pair<int64_t, int> edges[] = {
-        {39, 33},   {40, 66},    {79, 66},    {80, 100},  {129, 100},   {130, 166},
-        {299, 166}, {300, 333},  {399, 333},  {400, 500}, {749, 500},   {750, 1000},
-        {1199, 1000}, {1200, 10000}, {100000, 10000}};
+        {39, 33},   {40, 66},    {79, 66},     {80, 100},     {129, 100},
+        {130, 166}, {299, 166},  {300, 333},   {399, 333},    {400, 500},
+        {749, 500}, {750, 1000}, {1199, 1000}, {1200, 10000}, {100000, 10000}};
     for (const auto& [gap, bucket] : edges)
         EXPECT_EQ(StampBucketMs(gap), bucket) << gap;
     // Below bucket 100 half the bucket is taken off, from 100 a tenth.

@@ -31,13 +31,15 @@ inline YuvPicture copyPicture(const player::PlayerPicture& p)
 {
     YuvPicture out = YuvPicture::filled(p.width, p.height, {});
     for (int r = 0; r < p.height; ++r)
-        std::memcpy(&out.y[static_cast<size_t>(r) * p.width], p.y + static_cast<size_t>(r) * p.yStride,
-                    static_cast<size_t>(p.width));
+        std::memcpy(&out.y[static_cast<size_t>(r) * p.width],
+                    p.y + static_cast<size_t>(r) * p.yStride, static_cast<size_t>(p.width));
     for (int r = 0; r < p.height / 2; ++r) {
         std::memcpy(&out.u[static_cast<size_t>(r) * out.chromaWidth()],
-                    p.u + static_cast<size_t>(r) * p.uStride, static_cast<size_t>(out.chromaWidth()));
+                    p.u + static_cast<size_t>(r) * p.uStride,
+                    static_cast<size_t>(out.chromaWidth()));
         std::memcpy(&out.v[static_cast<size_t>(r) * out.chromaWidth()],
-                    p.v + static_cast<size_t>(r) * p.vStride, static_cast<size_t>(out.chromaWidth()));
+                    p.v + static_cast<size_t>(r) * p.vStride,
+                    static_cast<size_t>(out.chromaWidth()));
     }
     return out;
 }
@@ -208,8 +210,9 @@ inline NumberedStream makeNumberedStream(int frameCount, int keyInterval, int wi
         } else {
             const int mb = i % (mbw * mbh);
             const uint8_t luma = static_cast<uint8_t>(20 + (i * 37) % 200);
-            picture.fillRect((mb % mbw) * 16, (mb / mbw) * 16, 16, 16,
-                             {luma, static_cast<uint8_t>(255 - luma), static_cast<uint8_t>(luma / 2)});
+            picture.fillRect(
+                (mb % mbw) * 16, (mb / mbw) * 16, 16, 16,
+                {luma, static_cast<uint8_t>(255 - luma), static_cast<uint8_t>(luma / 2)});
             frame.payload = writer.patchFrame(picture, {{mb % mbw, mb / mbw}});
         }
         s.pictures.push_back(picture);

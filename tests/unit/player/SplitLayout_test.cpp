@@ -56,10 +56,11 @@ TEST(SplitLayout, FirstShownChannelLeavesRoom)
     struct Case {
         int layout, selected, first;
     };
-    const Case cases[] = {{4, 3, 3},  {4, 15, 13}, {4, 13, 13}, {6, 12, 11}, {8, 1, 1},
-                          {8, 9, 8},  {10, 7, 7},  {10, 16, 7}, {16, 9, 1},  {1, 9, 9}};
+    const Case cases[] = {{4, 3, 3}, {4, 15, 13}, {4, 13, 13}, {6, 12, 11}, {8, 1, 1},
+                          {8, 9, 8}, {10, 7, 7},  {10, 16, 7}, {16, 9, 1},  {1, 9, 9}};
     for (const Case& c : cases)
-        EXPECT_EQ(FirstShownChannel(c.layout, c.selected), c.first) << c.layout << "/" << c.selected;
+        EXPECT_EQ(FirstShownChannel(c.layout, c.selected), c.first)
+            << c.layout << "/" << c.selected;
 }
 
 TEST(SplitLayout, SplitsShowAndTickTheirChannels)
