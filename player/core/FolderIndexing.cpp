@@ -45,16 +45,10 @@ std::vector<fs::path> filesOf(const fs::path& folder, bool& listed)
 }
 
 // Renames `from` to `to` unless `to` exists. Reports into `names`.
-bool renameSafely(const fs::path& from, const fs::path& to, FolderNames& names)
+bool renameInto(const fs::path& from, const fs::path& to, FolderNames& names)
 {
-    std::error_code ec;
-    if (fs::exists(to, ec) || ec) {
-        names.skipped.push_back({from, SkipReason::TargetExists});
-        return false;
-    }
-    fs::rename(from, to, ec);
-    if (ec) {
-        names.skipped.push_back({from, SkipReason::RenameFailed});
+    if (const auto skipped = RenameSafely(from, to)) {
+        names.skipped.push_back({from, *skipped});
         return false;
     }
     names.renamed.push_back({from, to});
@@ -62,6 +56,17 @@ bool renameSafely(const fs::path& from, const fs::path& to, FolderNames& names)
 }
 
 } // namespace
+
+std::optional<SkipReason> RenameSafely(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    if (fs::exists(to, ec) || ec)
+        return SkipReason::TargetExists;
+    fs::rename(from, to, ec);
+    if (ec)
+        return SkipReason::RenameFailed;
+    return std::nullopt;
+}
 
 std::string SkippedFileText(const SkippedFile& skipped, bool indexing)
 {
@@ -91,14 +96,14 @@ FolderNames PrepareFolderNames(const fs::path& folder)
             folder / (name.substr(0, 2) + (audio ? AUDIO_EXTENSION : VIDEO_EXTENSION));
         if (audio) {
             if (target != file)
-                renameSafely(file, target, names);
+                renameInto(file, target, names);
             continue;
         }
         if (!LooksLikeRecording(file)) {
             names.skipped.push_back({file, SkipReason::NotRecording});
             continue;
         }
-        if (renameSafely(file, target, names))
+        if (renameInto(file, target, names))
             ++names.videoFiles;
     }
     return names;

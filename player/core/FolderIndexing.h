@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct SkippedFile {
 // The report line of a file left alone: "<path> not renamed: <reason>" or,
 // for a file without index that is no recording, "<path> not indexed: <reason>".
 std::string SkippedFileText(const SkippedFile& skipped, bool indexing = false);
+
+// Renames `from` to `to` unless a file of that name exists. Nothing when done,
+// else why not.
+std::optional<SkipReason> RenameSafely(const std::filesystem::path& from,
+                                       const std::filesystem::path& to);
 
 struct FolderNames {
     bool listed = false; // false: the folder cannot be read

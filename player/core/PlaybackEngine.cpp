@@ -182,7 +182,7 @@ void PlaybackEngine::StopFromDecodeThread(int channel)
         m_options.listener->OnPlaybackStopped(channel);
 }
 
-bool PlaybackEngine::StepForward()
+bool PlaybackEngine::RequestStep(int direction)
 {
     if (!m_filesOpened)
         return false;
@@ -191,28 +191,23 @@ bool PlaybackEngine::StepForward()
         if (c.playState == static_cast<int>(ChannelState::Play))
             continue;
         c.stepRequest = 1;
-        c.stepDirection = 0;
+        c.stepDirection = direction;
         c.playState = static_cast<int>(ChannelState::Play);
     }
     return true;
+}
+
+bool PlaybackEngine::StepForward()
+{
+    return RequestStep(0);
 }
 
 bool PlaybackEngine::StepBackward()
 {
-    if (!m_filesOpened)
-        return false;
-    for (int ch = 1; ch <= CHANNEL_COUNT; ++ch) {
-        ChannelControl& c = m_channels[ch]->Control();
-        if (c.playState == static_cast<int>(ChannelState::Play))
-            continue;
-        c.stepRequest = 1;
-        c.stepDirection = 1;
-        c.playState = static_cast<int>(ChannelState::Play);
-    }
-    return true;
+    return RequestStep(1);
 }
 
-SpeedChange PlaybackEngine::FastForward()
+SpeedChange PlaybackEngine::ChangeFastSpeed(int delta)
 {
     SpeedChange r;
     if (!m_filesOpened)
@@ -220,12 +215,13 @@ SpeedChange PlaybackEngine::FastForward()
     r.applied = true;
     SetAllStates(ChannelState::Pause);
     ChannelControl& first = m_channels[1]->Control();
-    if (first.speed < MAX_FAST_SPEED) {
-        AddToAllSpeeds(1);
+    const bool room = delta > 0 ? first.speed < MAX_FAST_SPEED : first.speed > MIN_FAST_SPEED;
+    if (room) {
+        AddToAllSpeeds(delta);
         r.changed = true;
         const ChannelMedia* media = m_channels[1]->Media();
         const int64_t n = FrameCount(1);
-        if (first.speed > 1 && media && first.framePos < n) {
+        if (delta > 0 && first.speed > 1 && media && first.framePos < n) {
             const KeyFrames keys{n, [media](int64_t i) {
                                      return media->index.IsKeyFrame(static_cast<std::size_t>(i));
                                  }};
@@ -238,22 +234,14 @@ SpeedChange PlaybackEngine::FastForward()
     return r;
 }
 
+SpeedChange PlaybackEngine::FastForward()
+{
+    return ChangeFastSpeed(1);
+}
+
 SpeedChange PlaybackEngine::FastBackward()
 {
-    SpeedChange r;
-    if (!m_filesOpened)
-        return r;
-    r.applied = true;
-    SetAllStates(ChannelState::Pause);
-    ChannelControl& first = m_channels[1]->Control();
-    if (first.speed > MIN_FAST_SPEED) {
-        AddToAllSpeeds(-1);
-        r.changed = true;
-    }
-    r.speed = first.speed;
-    if (r.speed != 0)
-        SetAllStates(ChannelState::Play);
-    return r;
+    return ChangeFastSpeed(-1);
 }
 
 SpeedChange PlaybackEngine::SpeedUp()

@@ -173,6 +173,10 @@ private:
     // Every channel Stop with speed 1, time bar position 0.
     void StopChannels();
     void SetAllStates(ChannelState state);
+    // A step (direction 0 forward, 1 backward) for every channel not playing.
+    bool RequestStep(int direction);
+    // >> (+1) and << (-1).
+    SpeedChange ChangeFastSpeed(int delta);
     void AddToAllSpeeds(int delta);
 
     PlaybackEngineOptions m_options;

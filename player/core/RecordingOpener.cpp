@@ -241,11 +241,8 @@ FileOutcome RecordingOpener::BeginFile(const fs::path& file)
     if (EndsWith(name, DOWNLOAD_SUFFIX)) {
         const std::size_t cut = sizeof DOWNLOAD_SUFFIX - 1;
         const fs::path renamed = replaceTail(file, cut, VIDEO_EXTENSION);
-        std::error_code ec;
-        if (fileExists(renamed)) {
-            out.reports.push_back(SkippedFileText({file, SkipReason::TargetExists}));
-        } else if (fs::rename(file, renamed, ec); ec) {
-            out.reports.push_back(SkippedFileText({file, SkipReason::RenameFailed}));
+        if (const auto skipped = RenameSafely(file, renamed)) {
+            out.reports.push_back(SkippedFileText({file, *skipped}));
         } else {
             video = renamed;
             out.messages.push_back(file.string() + RENAME_ARROW + renamed.string() + RENAME_DONE);
@@ -255,14 +252,10 @@ FileOutcome RecordingOpener::BeginFile(const fs::path& file)
         audio.clear();
         if (fileExists(downloadAudio)) {
             const fs::path audioRenamed = replaceTail(file, cut, AUDIO_EXTENSION);
-            audio = downloadAudio;
-            if (fileExists(audioRenamed)) {
-                out.reports.push_back(SkippedFileText({downloadAudio, SkipReason::TargetExists}));
-            } else if (fs::rename(downloadAudio, audioRenamed, ec); ec) {
-                out.reports.push_back(SkippedFileText({downloadAudio, SkipReason::RenameFailed}));
-            } else {
-                audio = audioRenamed;
-            }
+            const auto skipped = RenameSafely(downloadAudio, audioRenamed);
+            if (skipped)
+                out.reports.push_back(SkippedFileText({downloadAudio, *skipped}));
+            audio = skipped ? downloadAudio : audioRenamed;
         }
     }
     out.videoPath = video;

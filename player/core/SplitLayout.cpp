@@ -177,26 +177,26 @@ void SplitLayoutModel::SelectChannel(int channel)
         m_selectedChannel = channel;
 }
 
-std::vector<LayoutRect> SplitLayoutModel::SplitFrames() const
+std::vector<LayoutRect> SplitLayoutModel::FramesAround(int before, int after) const
 {
     std::vector<LayoutRect> frames;
     if (m_layout == 1)
         return frames;
     for (const LayoutRect& c : LayoutCells(m_layout))
-        frames.push_back({c.left - 2, c.top - 2, c.width + 4, c.height + 4});
+        frames.push_back(
+            {c.left - before, c.top - before, c.width + before + after, c.height + before + after});
     return frames;
+}
+
+std::vector<LayoutRect> SplitLayoutModel::SplitFrames() const
+{
+    return FramesAround(2, 2);
 }
 
 std::vector<LayoutRect> SplitLayoutModel::ClickFrames() const
 {
-    std::vector<LayoutRect> frames;
-    if (m_layout == 1)
-        return frames;
     const bool outside = m_layout == 4 || m_layout == 8 || m_layout == 16;
-    for (const LayoutRect& c : LayoutCells(m_layout))
-        frames.push_back(outside ? LayoutRect{c.left - 1, c.top - 1, c.width + 3, c.height + 3}
-                                 : c);
-    return frames;
+    return outside ? FramesAround(1, 2) : FramesAround(0, 0);
 }
 
 int SplitLayoutModel::SelectedCellIndex() const

@@ -92,6 +92,9 @@ public:
 
 private:
     void ApplySplit(int layout);
+    // The cells widened by `before` pixels on the left and top, `after` on the
+    // right and bottom; none in the one-channel view.
+    std::vector<LayoutRect> FramesAround(int before, int after) const;
     void ApplyOneChannel();
 
     int m_layout = CHANNEL_COUNT;
