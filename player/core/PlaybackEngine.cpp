@@ -89,6 +89,21 @@ std::unique_ptr<ChannelMedia> PlaybackEngine::DetachChannel(int channel)
     return c ? c->TakeMedia() : nullptr;
 }
 
+std::vector<int> PlaybackEngine::CloseAllChannels()
+{
+    std::vector<int> busy;
+    const auto holds = HoldAllChannels();
+    for (int ch = 1; ch <= CHANNEL_COUNT; ++ch) {
+        if (holds[ch] == HoldResult::Busy) {
+            busy.push_back(ch);
+            continue;
+        }
+        DetachChannel(ch);
+        ReleaseChannel(ch);
+    }
+    return busy;
+}
+
 bool PlaybackEngine::HasMedia(int channel) const
 {
     const DecodeChannel* c = Channel(channel);

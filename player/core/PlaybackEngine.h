@@ -19,7 +19,8 @@
 //   media (file and index) is swapped only while the channel is held, and the
 //   hold handshake is confirmed by a sequence number, bounded in time.
 // - The decode threads reach the window only through the sinks and the
-//   listener, whose implementations post to the UI thread.
+//   listener, whose implementations post to the UI thread. Sinks, listener and
+//   clock must outlive the engine's threads (Shutdown, or the destructor).
 
 #include "player/core/CaptionText.h"
 #include "player/core/ChannelMedia.h"
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace dvr::player {
 
@@ -103,6 +105,10 @@ public:
     // channel is not held or has none.
     std::unique_ptr<ChannelMedia> DetachChannel(int channel);
     bool HasMedia(int channel) const;
+    // LS before the AVI conversion: every channel is held, loses its file and
+    // is released again (it then shows the no-signal picture and pauses).
+    // Returns the channels that were busy and kept their file.
+    std::vector<int> CloseAllChannels();
     // Frames in the channel's index, 0 without media. Any thread.
     int64_t FrameCount(int channel) const;
     // Frame position and the last shown position to 0.

@@ -138,6 +138,34 @@ TEST_F(OpenTest, FolderOfSixteenChannelsShowsEveryChannelsPicture)
     }
 }
 
+TEST_F(OpenTest, FolderOfFourRecorderBackupsGetsIndexedAndPlays)
+{
+    test::ChannelStreamSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    spec.frameCount = 9;
+    spec.kind = test::kInterlacedKind;
+    const auto paths =
+        test::writeRecordingFolder(m_dir.path(), 4, test::RecordingKind::RecorderBackup, spec);
+    std::vector<std::vector<uint8_t>> before;
+    for (const auto& p : paths)
+        before.push_back(test::readFile(p));
+    const FolderOutcome out = openFolder(m_dir.path());
+    EXPECT_EQ(out.opened, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(out.oneChannelLayout);
+    EXPECT_EQ(out.timeBarMax, 8);
+    for (int ch = 1; ch <= 4; ++ch) {
+        spec.channel = ch - 1;
+        const auto blocks = test::makeChannelBlocks(spec);
+        const auto& data = before[static_cast<size_t>(ch - 1)];
+        EXPECT_EQ(test::readFile(paths[static_cast<size_t>(ch - 1)]),
+                  concat(data, expectedIndex(blocks, 1024, static_cast<uint32_t>(data.size()))))
+            << ch;
+        EXPECT_TRUE(firstPicture(ch) == test::makeChannelPicture(ch - 1, 64, 48)) << ch;
+    }
+    EXPECT_FALSE(m_engine->HasMedia(5));
+}
+
 TEST_F(OpenTest, FolderRenamesIndexesAndReportsWhatItLeaves)
 {
     const fs::path d = m_dir.path();

@@ -322,6 +322,24 @@ TEST_F(EngineTest, ChannelWithoutFramesShowsNoSignalAndPauses)
     EXPECT_FALSE(m_sinks[1].shown().back().osd.showOsd);
 }
 
+TEST_F(EngineTest, ClosingAllChannelsLeavesThemOnNoSignal)
+{
+    const test::NumberedStream s = test::makeNumberedStream(6, 3);
+    test::makeLiveRecording(s.blocks, m_dir / "01.H264");
+    test::makeLiveRecording(s.blocks, m_dir / "02.H264");
+    ASSERT_TRUE(test::putIntoChannel(*m_engine, 1, m_dir / "01.H264"));
+    ASSERT_TRUE(test::putIntoChannel(*m_engine, 2, m_dir / "02.H264"));
+    m_engine->SetFilesOpened(true);
+    ASSERT_TRUE(waitPaused(1));
+    EXPECT_TRUE(m_engine->CloseAllChannels().empty());
+    EXPECT_FALSE(m_engine->HasMedia(1));
+    EXPECT_FALSE(m_engine->HasMedia(2));
+    EXPECT_EQ(m_engine->FrameCount(2), 0);
+    m_engine->Stop(); // as after the conversion: each channel finds no file
+    ASSERT_TRUE(test::waitFor([&] { return m_sinks[2].noSignals() > 0; }));
+    ASSERT_TRUE(waitPaused(2));
+}
+
 TEST_F(EngineTest, TransportDoesNothingBeforeAnythingIsOpened)
 {
     EXPECT_FALSE(m_engine->Play());
