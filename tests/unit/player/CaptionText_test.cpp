@@ -27,13 +27,11 @@ TEST(Caption, OsdModes)
         {"3", 1, 5, "T"}, {"9", 1, 5, "T"}, {"", 1, 5, "T"},
     };
     for (const Case& c : cases) {
-        CaptionInput in;
-        in.mode = OsdModeFromText(c.setting);
-        in.fontColor = 4;
-        in.layout = 6;
-        in.headerChannel = 4; // recorded channel 5
-        in.timeText = "T";
-        const ChildOsd osd = BuildCaption(in);
+        const ChildOsd osd = BuildCaption({.mode = OsdModeFromText(c.setting),
+                                           .fontColor = 4,
+                                           .layout = 6,
+                                           .headerChannel = 4, // recorded channel 5
+                                           .timeText = std::string(1, 'T')});
         EXPECT_EQ(osd.showOsd, c.show) << c.setting;
         EXPECT_EQ(osd.channelNo, c.channelNo) << c.setting;
         EXPECT_EQ(osd.text, c.text) << c.setting;
