@@ -39,6 +39,9 @@ protected:
         ASSERT_EQ(connection.Connect(dvr::test::entryFor(user, peer.basePort())),
                   ConnectResult::Started);
         ASSERT_TRUE(dvr::test::waitFor([&] { return connection.state().liveOpen(); }));
+        // The full-frame flag is the hand-over's last step: once it has arrived,
+        // the timers and texts of the opening have all been issued.
+        ASSERT_TRUE(peer.waitForCode(CMD_VIEW_FULL_FRAME));
     }
 
     ScriptedRecorder peer;
