@@ -125,6 +125,8 @@ void CRV_PYLO_NetViewerDlg::ApplySkin()
     m_skin = new dvr::ui::SkinnedWindow(this, QString::fromLatin1(kCaption), m_skinNormal,
                                         dvr::ui::skinPicture(SkinSet::Viewer, ids::SkinMask));
     m_skin->SwallowEnterAndEscape(true);
+    // The end of a drag repaints the window.
+    connect(m_skin, &dvr::ui::SkinnedWindow::dragFinished, this, [this] { update(); });
 }
 
 void CRV_PYLO_NetViewerDlg::PlaceSkinButtons()

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-FixedDrawing::FixedDrawing(const QString& name, int fontHeight, QWidget* parent) : QLabel(parent)
+FixedDrawing::FixedDrawing(const QString& what, int fontHeight, QWidget* parent) : QLabel(parent)
 {
     setFont(DrawingFont(fontHeight));
     setAlignment(Qt::AlignCenter);
-    setAccessibleName(name);
+    setAccessibleDescription(what);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

@@ -10,8 +10,9 @@ class FixedDrawing : public QLabel {
     Q_OBJECT
 
 public:
-    // `name`: the accessible name; `fontHeight`: the font's cell height in pixels.
-    FixedDrawing(const QString& name, int fontHeight, QWidget* parent = nullptr);
+    // `what`: what the drawing shows ("Status"); `fontHeight`: the font's cell
+    // height in pixels.
+    FixedDrawing(const QString& what, int fontHeight, QWidget* parent = nullptr);
     ~FixedDrawing() override;
 
     // The face used for a cell height of `fontHeight` pixels.
