@@ -207,14 +207,7 @@ void CAddressList::OnConnect()
 void CAddressList::OnAdd()
 {
     const dvr::AddressFields fields = TakeFields();
-    const dvr::AddressCheck check = m_book.add(fields);
-    if (check != dvr::AddressCheck::Ok) {
-        Report(check, fields);
-        return;
-    }
-    RebuildList();
-    ClearTexts();
-    ShowTexts();
+    Settle(m_book.add(fields), fields);
 }
 
 void CAddressList::OnModify()
@@ -222,14 +215,7 @@ void CAddressList::OnModify()
     if (!m_selected)
         return;
     const dvr::AddressFields fields = TakeFields();
-    const dvr::AddressCheck check = m_book.modify(*m_selected, fields);
-    if (check != dvr::AddressCheck::Ok) {
-        Report(check, fields);
-        return;
-    }
-    RebuildList();
-    ClearTexts();
-    ShowTexts();
+    Settle(m_book.modify(*m_selected, fields), fields);
 }
 
 void CAddressList::OnDelete()
@@ -237,13 +223,22 @@ void CAddressList::OnDelete()
     const QString question = fromText(dvr::deleteQuestion(m_texts.name));
     if (!dvr::ui::AskYesNo(question, QString::fromLatin1(kDeleteCaption), this))
         return;
+    dvr::AddressCheck check = dvr::AddressCheck::Ok;
     if (m_selected) {
-        const dvr::AddressCheck check = m_book.remove(*m_selected);
-        if (check == dvr::AddressCheck::SaveFailed) {
-            Report(check, {});
-            return;
-        }
-        m_selected.reset();
+        // An entry that has gone from the file since (NoEntry) is as good as deleted.
+        if (m_book.remove(*m_selected) == dvr::AddressCheck::SaveFailed)
+            check = dvr::AddressCheck::SaveFailed;
+        else
+            m_selected.reset();
+    }
+    Settle(check, {});
+}
+
+void CAddressList::Settle(dvr::AddressCheck check, const dvr::AddressFields& fields)
+{
+    if (check != dvr::AddressCheck::Ok) {
+        Report(check, fields);
+        return;
     }
     RebuildList();
     ClearTexts();

@@ -59,7 +59,9 @@ private:
     void OnInitDialog();
     // The five texts of the fields as the user typed them.
     dvr::AddressFields TakeFields() const;
-    // A failed check of Add or Modify: its message box.
+    // After Add, Modify or Delete: the message box of a failed check, or the
+    // list rebuilt and the fields emptied.
+    void Settle(dvr::AddressCheck check, const dvr::AddressFields& fields);
     void Report(dvr::AddressCheck check, const dvr::AddressFields& fields);
     void RebuildList();
     void ClearTexts();
