@@ -83,7 +83,7 @@ std::vector<uint8_t> makeMotion()
         if (t < start)
             return 0.0;
         const double since = t - start;
-        const double attack = std::min(1.0, since / 0.003);
+        const double attack = std::min(1.0, since / 0.01);
         return attack * std::exp(-since * 7.0) *
                std::sin(2 * std::numbers::pi * frequency * since);
     };

@@ -9,6 +9,7 @@
 #include "platform/sound/SpeakerVolume.h"
 #include "tests/fixtures/AlsaTestFiles.h"
 #include "tests/fixtures/ScopedEnv.h"
+#include "tests/fixtures/SoundPrinters.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <cerrno>
