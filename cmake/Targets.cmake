@@ -56,5 +56,14 @@ function(dvr_gtest name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${DVR_TEST_ENVIRONMENT}" TIMEOUT 300)
+        PROPERTIES TIMEOUT 300)
+    # The test environment is a list, which gtest_discover_tests' PROPERTIES
+    # cannot carry (each test would get its first entry only). A script that
+    # CTest includes after the discovered tests gives all of them the whole list.
+    set(environment_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    file(WRITE "${environment_script}"
+        "if(${name}_TESTS)\n"
+        "    set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${DVR_TEST_ENVIRONMENT}\")\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_script}")
 endfunction()
