@@ -2,6 +2,7 @@
 
 #include "media/ShowWarning.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -91,35 +92,60 @@ void CSoundBase::SetReportErrors(bool report)
     m_reportErrors = report;
 }
 
-CSoundBase::SessionResult CSoundBase::BeginSession(const WAVEFORMATEX* format, Session& session)
+bool CSoundBase::BeginSession(const WAVEFORMATEX* format, Session& session, const char* place)
 {
-    const std::lock_guard lock(m_settingsMutex);
-    if (!m_callback || !m_user)
-        return SessionResult::noCallback;
-    if (format) {
-        m_format = *format;
-        Recompute(m_format);
+    if (m_started)
+        return false;
+    bool usable = false;
+    {
+        const std::lock_guard lock(m_settingsMutex);
+        if (!m_callback || !m_user)
+            return false;
+        if (format) {
+            m_format = *format;
+            Recompute(m_format);
+        }
+        const WAVEFORMATEX& f = m_format;
+        const int64_t bufferBytes = static_cast<int64_t>(f.nBlockAlign) * m_bufferSamples;
+        usable = f.wFormatTag == kFormatPcm && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
+                 f.nChannels > 0 && f.nChannels <= kMaxChannels && f.nSamplesPerSec > 0 &&
+                 f.nSamplesPerSec <= kMaxSamplesPerSec && m_bufferSamples > 0 &&
+                 bufferBytes <= kMaxBufferBytes;
+        if (usable) {
+            session.pcm.sample = f.wBitsPerSample == 8 ? dvr::sound::SampleFormat::u8
+                                                       : dvr::sound::SampleFormat::s16le;
+            session.pcm.channels = f.nChannels;
+            session.pcm.rate = f.nSamplesPerSec;
+            session.bufferSamples = m_bufferSamples;
+            session.bufferBytes = static_cast<int32_t>(bufferBytes);
+            session.callback = m_callback;
+            session.user = m_user;
+        }
     }
-    const WAVEFORMATEX& f = m_format;
-    const int64_t bufferBytes = static_cast<int64_t>(f.nBlockAlign) * m_bufferSamples;
-    if (f.wFormatTag != kFormatPcm || (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) ||
-        f.nChannels == 0 || f.nChannels > kMaxChannels || f.nSamplesPerSec == 0 ||
-        f.nSamplesPerSec > kMaxSamplesPerSec || m_bufferSamples <= 0 ||
-        bufferBytes > kMaxBufferBytes)
-        return SessionResult::badFormat;
-    session.pcm.sample =
-        f.wBitsPerSample == 8 ? dvr::sound::SampleFormat::u8 : dvr::sound::SampleFormat::s16le;
-    session.pcm.channels = f.nChannels;
-    session.pcm.rate = f.nSamplesPerSec;
-    session.bufferSamples = m_bufferSamples;
-    session.bufferBytes = static_cast<int32_t>(bufferBytes);
-    session.callback = m_callback;
-    session.user = m_user;
-    return SessionResult::ok;
+    if (!usable)
+        Report(-EINVAL, "Invalid argument", place);
+    return usable;
 }
 
-void CSoundBase::ReportDeviceError(const char* device, int error, const std::string& text,
-                                   const char* place) const
+bool CSoundBase::EndSession(dvr::sound::SoundResult& closed)
+{
+    if (!m_started)
+        return false;
+    m_started = false;
+    m_wake.signal();
+    if (m_thread.joinable())
+        m_thread.join();
+    closed = m_device.close();
+    m_wake.clear();
+    return true;
+}
+
+void CSoundBase::ReportDeviceError(const char* place) const
+{
+    Report(m_device.lastError(), m_device.lastErrorText(), place);
+}
+
+void CSoundBase::Report(int error, const std::string& text, const char* place) const
 {
     {
         const std::lock_guard lock(m_settingsMutex);
@@ -127,6 +153,6 @@ void CSoundBase::ReportDeviceError(const char* device, int error, const std::str
             return;
     }
     const std::string shortText = text.substr(0, kMaxErrorText);
-    ShowWarning("%s:%x:%s %s", device, static_cast<unsigned>(std::abs(error)), shortText.c_str(),
-                place);
+    ShowWarning("%s:%x:%s %s", m_deviceName, static_cast<unsigned>(std::abs(error)),
+                shortText.c_str(), place);
 }

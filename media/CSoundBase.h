@@ -1,7 +1,7 @@
 #pragma once
 // What the two sound objects (CSoundIn, CSoundOut) share: the wave format and
-// buffer size their owner sets, the owner's callback, and how device failures
-// are reported.
+// buffer size their owner sets, the owner's callback, how device failures are
+// reported, and the device and thread that each run between Start and Stop.
 //
 // Threads: the setters and SetCallback belong to the owner and are meant for
 // before Start (a change while started takes effect at the next Start); they
@@ -9,11 +9,13 @@
 
 #include "media/CBuffer.h"
 #include "platform/sound/PcmDevice.h"
+#include "platform/sound/WakeEvent.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // The wave format handed to the device.
 struct WAVEFORMATEX {
@@ -35,7 +37,6 @@ using SoundBufferCallback = int (*)(CBuffer* buffer, void* user);
 
 class CSoundBase {
 public:
-    CSoundBase() = default;
     virtual ~CSoundBase() = default;
     CSoundBase(const CSoundBase&) = delete;
     CSoundBase& operator=(const CSoundBase&) = delete;
@@ -67,6 +68,9 @@ public:
     bool IsStarted() const { return m_started.load(); }
 
 protected:
+    // `device` names the device in reports: "WAVEIN" or "WAVEOUT".
+    explicit CSoundBase(const char* device) : m_deviceName(device) {}
+
     // What one run between Start and Stop works with, fixed at Start.
     struct Session {
         dvr::sound::PcmFormat pcm;
@@ -75,24 +79,36 @@ protected:
         SoundBufferCallback callback = nullptr;
         void* user = nullptr;
     };
-    enum class SessionResult { ok, noCallback, badFormat };
 
-    // Start's first step. noCallback (nothing changed) while the callback or the
-    // user pointer is unset. Otherwise a non-null `format` replaces the object's
-    // format, for this and later starts (its derived fields are recomputed, not
-    // trusted), and badFormat says the format or buffer size cannot be used.
-    SessionResult BeginSession(const WAVEFORMATEX* format, Session& session);
+    // Start's first step, under m_controlMutex. false, changing nothing, when
+    // already started or while the callback or the user pointer is unset.
+    // Otherwise a non-null `format` replaces the object's format, for this and
+    // later starts (its derived fields are recomputed, not trusted), and a
+    // format or buffer size that cannot be used gives false, reported at `place`.
+    bool BeginSession(const WAVEFORMATEX* format, Session& session, const char* place);
 
-    // Shows "<device>:%x:%s %s" when reporting is on; `error` is ALSA's
-    // (negative) error number, `text` its description, cut to 100 characters.
-    void ReportDeviceError(const char* device, int error, const std::string& text,
-                           const char* place) const;
+    // Stop's common part, under m_controlMutex: when started, clears started,
+    // wakes and joins the thread and closes the device. Returns false when it
+    // was not started; `closed` is the device's result.
+    bool EndSession(dvr::sound::SoundResult& closed);
 
+    // Shows "<device>:%x:%s %s" (m_device's last error number, its text cut to
+    // 100 characters, `place`) when reporting is on.
+    void ReportDeviceError(const char* place) const;
+
+    std::mutex m_controlMutex; // serialises Start and Stop
     std::atomic<bool> m_started{false};
+    // Opened by Start and closed by Stop (under m_controlMutex); in between only
+    // the thread transfers on it.
+    dvr::sound::PcmDevice m_device;
+    dvr::sound::WakeEvent m_wake; // Stop's wake-up for the thread
+    std::thread m_thread;
 
 private:
     static void Recompute(WAVEFORMATEX& format);
+    void Report(int error, const std::string& text, const char* place) const;
 
+    const char* const m_deviceName;
     mutable std::mutex m_settingsMutex; // guards every member below
     WAVEFORMATEX m_format;
     int32_t m_bufferSamples = 20;

@@ -1,17 +1,10 @@
 #include "media/CSoundIn.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <pthread.h>
 #include <vector>
 
 using dvr::sound::SoundResult;
-
-namespace {
-
-constexpr char kDevice[] = "WAVEIN";
-
-} // namespace
 
 CSoundIn::~CSoundIn()
 {
@@ -21,23 +14,16 @@ CSoundIn::~CSoundIn()
 bool CSoundIn::Start(const WAVEFORMATEX* format)
 {
     const std::lock_guard lock(m_controlMutex);
-    if (m_started)
-        return false;
     Session session;
-    const SessionResult begun = BeginSession(format, session);
-    if (begun == SessionResult::noCallback)
+    if (!BeginSession(format, session, "in Start()"))
         return false;
-    if (begun == SessionResult::badFormat) {
-        ReportDeviceError(kDevice, -EINVAL, "Invalid argument", "in Start()");
-        return false;
-    }
     const auto samples = static_cast<unsigned long>(session.bufferSamples);
-    SoundResult result = m_device.open(dvr::sound::PcmStream::capture, session.pcm,
-                                       {samples, kBuffers * samples});
+    SoundResult result =
+        m_device.open(dvr::sound::PcmStream::capture, session.pcm, {samples, kBuffers * samples});
     if (result == SoundResult::ok)
         result = m_device.start();
     if (result != SoundResult::ok) {
-        ReportDeviceError(kDevice, m_device.lastError(), m_device.lastErrorText(), "in Start()");
+        ReportDeviceError("in Start()");
         m_device.close();
         return false;
     }
@@ -59,8 +45,7 @@ void CSoundIn::Run(Session session)
         if (got == SoundResult::stopped)
             return;
         if (got != SoundResult::ok) {
-            ReportDeviceError(kDevice, m_device.lastError(), m_device.lastErrorText(),
-                              "in OnWIM_DATA()");
+            ReportDeviceError("in OnWIM_DATA()");
             return;
         }
         CBuffer buffer(block.data(), session.bufferBytes);
@@ -71,12 +56,6 @@ void CSoundIn::Run(Session session)
 void CSoundIn::Stop()
 {
     const std::lock_guard lock(m_controlMutex);
-    if (!m_started)
-        return;
-    m_started = false;
-    m_wake.signal();
-    if (m_thread.joinable())
-        m_thread.join();
-    m_device.close();
-    m_wake.clear();
+    SoundResult closed = SoundResult::ok;
+    EndSession(closed); // capture's Stop never reports
 }

@@ -11,18 +11,13 @@
 // a callback, and no callback runs after Stop returns.
 
 #include "media/CSoundBase.h"
-#include "platform/sound/PcmDevice.h"
-#include "platform/sound/WakeEvent.h"
-
-#include <mutex>
-#include <thread>
 
 class CSoundIn : public CSoundBase {
 public:
     // Buffers' worth of sound the device holds for the callback.
     static constexpr int kBuffers = 3;
 
-    CSoundIn() = default;
+    CSoundIn() : CSoundBase("WAVEIN") {}
     ~CSoundIn() override;
 
     // Opens and starts the device with `format` (null: the object's format) and
@@ -37,12 +32,4 @@ public:
 
 private:
     void Run(Session session);
-
-    std::mutex m_controlMutex; // serialises Start and Stop
-
-    // Opened by Start and closed by Stop (under m_controlMutex); in between only
-    // the thread reads from it.
-    dvr::sound::PcmDevice m_device;
-    dvr::sound::WakeEvent m_wake; // Stop's wake-up for the thread
-    std::thread m_thread;
 };

@@ -3,24 +3,10 @@
 #include "media/ShowWarning.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <pthread.h>
 
 using dvr::sound::SoundResult;
-
-namespace {
-
-constexpr char kDevice[] = "WAVEOUT";
-
-// A ring of about 200 ms in periods of 50 ms, whatever the rate.
-dvr::sound::PcmBuffering playbackBuffering(unsigned rate)
-{
-    const unsigned long period = std::max(1u, rate / 20);
-    return {period, 4 * period};
-}
-
-} // namespace
 
 CSoundOut::~CSoundOut()
 {
@@ -38,20 +24,13 @@ bool CSoundOut::Refill(const Session& session, Block& block)
 bool CSoundOut::Start(const WAVEFORMATEX* format)
 {
     const std::lock_guard lock(m_controlMutex);
-    if (m_started)
-        return false;
     Session session;
-    const SessionResult begun = BeginSession(format, session);
-    if (begun == SessionResult::noCallback)
+    if (!BeginSession(format, session, "in start()"))
         return false;
-    if (begun == SessionResult::badFormat) {
-        ReportDeviceError(kDevice, -EINVAL, "Invalid argument", "in start()");
-        return false;
-    }
     const SoundResult opened = m_device.open(dvr::sound::PcmStream::playback, session.pcm,
-                                             playbackBuffering(session.pcm.rate));
+                                             dvr::sound::playbackBuffering(session.pcm.rate));
     if (opened != SoundResult::ok) {
-        ReportDeviceError(kDevice, m_device.lastError(), m_device.lastErrorText(), "in start()");
+        ReportDeviceError("in start()");
         return false;
     }
     m_started = true;
@@ -86,8 +65,7 @@ void CSoundOut::Run(Session session)
         if (written == SoundResult::stopped)
             return;
         if (written != SoundResult::ok) {
-            ReportDeviceError(kDevice, m_device.lastError(), m_device.lastErrorText(),
-                              "in AddOutputBufferToQueue()");
+            ReportDeviceError("in AddOutputBufferToQueue()");
             return;
         }
         Block done = std::move(block);
@@ -104,14 +82,10 @@ void CSoundOut::Run(Session session)
 void CSoundOut::Stop()
 {
     const std::lock_guard lock(m_controlMutex);
-    if (!m_started)
+    SoundResult closed = SoundResult::ok;
+    if (!EndSession(closed))
         return;
-    m_started = false;
-    m_wake.signal();
-    if (m_thread.joinable())
-        m_thread.join();
     m_inFlight.clear();
-    if (m_device.close() != SoundResult::ok)
-        ReportDeviceError(kDevice, m_device.lastError(), m_device.lastErrorText(), "in stop()");
-    m_wake.clear();
+    if (closed != SoundResult::ok)
+        ReportDeviceError("in stop()");
 }

@@ -15,19 +15,15 @@
 // buffer is in flight any more; no callback runs after Stop returns.
 
 #include "media/CSoundBase.h"
-#include "platform/sound/PcmDevice.h"
-#include "platform/sound/WakeEvent.h"
 
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class CSoundOut : public CSoundBase {
 public:
     static constexpr int kBuffers = 6;
 
-    CSoundOut() = default;
+    CSoundOut() : CSoundBase("WAVEOUT") {}
     ~CSoundOut() override;
 
     // Opens the device with `format` (null: the object's format), primes the
@@ -51,14 +47,7 @@ private:
     // circulation (length 0 or less).
     static bool Refill(const Session& session, Block& block);
 
-    std::mutex m_controlMutex; // serialises Start and Stop
-
-    // Opened by Start and closed by Stop (under m_controlMutex); in between only
-    // the thread transfers on it.
-    dvr::sound::PcmDevice m_device;
-    dvr::sound::WakeEvent m_wake; // Stop's wake-up for the thread
     // Filled by Start before the thread starts, then the thread's alone until
     // Stop has joined it.
     std::deque<Block> m_inFlight;
-    std::thread m_thread;
 };

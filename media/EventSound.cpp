@@ -59,8 +59,8 @@ std::vector<uint8_t> makeAlarm()
     std::vector<uint8_t> data(frames);
     for (size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / layout.rate;
-        const double v = beep(t, 0.0, 0.25, 988.0) + beep(t, 0.33, 0.58, 784.0) +
-                         beep(t, 0.66, 0.91, 988.0);
+        const double v =
+            beep(t, 0.0, 0.25, 988.0) + beep(t, 0.33, 0.58, 784.0) + beep(t, 0.66, 0.91, 988.0);
         data[i] = static_cast<uint8_t>(std::lround(128 + 100 * v));
     }
     return makeWave(layout, data);
@@ -84,8 +84,7 @@ std::vector<uint8_t> makeMotion()
             return 0.0;
         const double since = t - start;
         const double attack = std::min(1.0, since / 0.01);
-        return attack * std::exp(-since * 7.0) *
-               std::sin(2 * std::numbers::pi * frequency * since);
+        return attack * std::exp(-since * 7.0) * std::sin(2 * std::numbers::pi * frequency * since);
     };
     for (size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / layout.rate;

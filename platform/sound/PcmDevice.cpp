@@ -1,7 +1,7 @@
 #include "platform/sound/PcmDevice.h"
 
-#include <alsa/asoundlib.h>
 #include <algorithm>
+#include <alsa/asoundlib.h>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -51,6 +51,12 @@ bool pauseUnlessWoken(const WakeEvent* wake, std::chrono::milliseconds pause)
 
 } // namespace
 
+PcmBuffering playbackBuffering(unsigned rate)
+{
+    const unsigned long period = std::max(1u, rate / 20);
+    return {period, 4 * period};
+}
+
 void PcmDevice::PcmCloser::operator()(snd_pcm_t* pcm) const
 {
     snd_pcm_close(pcm);
@@ -82,10 +88,10 @@ SoundResult PcmDevice::open(PcmStream stream, const PcmFormat& format,
     if (format.channels == 0 || format.rate == 0)
         return fail(SoundResult::badFormat, -EINVAL);
     snd_pcm_t* pcm = nullptr;
-    const int opened = snd_pcm_open(
-        &pcm, "default",
-        stream == PcmStream::playback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE,
-        SND_PCM_NONBLOCK);
+    const int opened = snd_pcm_open(&pcm, "default",
+                                    stream == PcmStream::playback ? SND_PCM_STREAM_PLAYBACK
+                                                                  : SND_PCM_STREAM_CAPTURE,
+                                    SND_PCM_NONBLOCK);
     if (opened < 0)
         return fail(SoundResult::noDevice, opened);
     m_pcm.reset(pcm);
@@ -140,8 +146,8 @@ SoundResult PcmDevice::configure(const PcmBuffering& buffering)
     // underrun at once; capture begins at start() (or the first read).
     error = snd_pcm_sw_params_current(pcm, sw.get());
     if (error >= 0)
-        error = snd_pcm_sw_params_set_start_threshold(
-            pcm, sw.get(), m_stream == PcmStream::playback ? ring : 1);
+        error = snd_pcm_sw_params_set_start_threshold(pcm, sw.get(),
+                                                      m_stream == PcmStream::playback ? ring : 1);
     if (error >= 0)
         error = snd_pcm_sw_params_set_avail_min(pcm, sw.get(), period);
     if (error >= 0)
@@ -246,7 +252,8 @@ SoundResult PcmDevice::waitReady(const WakeEvent* wake)
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        const int ready = ::poll(fds.data(), used, static_cast<int>(std::max<long long>(0, left.count())));
+        const int ready =
+            ::poll(fds.data(), used, static_cast<int>(std::max<long long>(0, left.count())));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -257,8 +264,8 @@ SoundResult PcmDevice::waitReady(const WakeEvent* wake)
         if (ready == 0)
             return fail(SoundResult::ioError, -EIO); // the device stopped moving
         unsigned short revents = 0;
-        const int error =
-            snd_pcm_poll_descriptors_revents(pcm, fds.data(), static_cast<unsigned>(filled), &revents);
+        const int error = snd_pcm_poll_descriptors_revents(pcm, fds.data(),
+                                                           static_cast<unsigned>(filled), &revents);
         if (error < 0)
             return fail(SoundResult::ioError, error);
         // Readiness, or an error state that the next transfer reports and recovers.

@@ -42,6 +42,9 @@ struct PcmBuffering {
     unsigned long bufferFrames = 1600; // the whole ring
 };
 
+// Playback's ring: about 200 ms in periods of 50 ms, whatever the rate.
+PcmBuffering playbackBuffering(unsigned rate);
+
 class PcmDevice {
 public:
     PcmDevice() = default;

@@ -1,7 +1,7 @@
 #include "platform/sound/SpeakerVolume.h"
 
-#include <alsa/asoundlib.h>
 #include <algorithm>
+#include <alsa/asoundlib.h>
 #include <memory>
 
 namespace dvr::sound {
@@ -20,8 +20,8 @@ MixerHandle openMixer()
     if (snd_mixer_open(&raw, 0) < 0)
         return nullptr;
     MixerHandle mixer(raw);
-    if (snd_mixer_attach(raw, "default") < 0 || snd_mixer_selem_register(raw, nullptr, nullptr) < 0 ||
-        snd_mixer_load(raw) < 0)
+    if (snd_mixer_attach(raw, "default") < 0 ||
+        snd_mixer_selem_register(raw, nullptr, nullptr) < 0 || snd_mixer_load(raw) < 0)
         return nullptr;
     return mixer;
 }

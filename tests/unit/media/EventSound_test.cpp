@@ -41,7 +41,8 @@ TEST(EventSound, SoxReadsTheLayoutEachIdPromises)
         const std::filesystem::path file = dir / (std::to_string(c.id) + ".wav");
         dvr::test::writeFile(file, {wave.begin(), wave.end()});
         // Also written where a person can listen to them after a run.
-        dvr::test::writeFile(dvr::test::outputDir() / ("event-sound-" + std::to_string(c.id) + ".wav"),
+        dvr::test::writeFile(dvr::test::outputDir() /
+                                 ("event-sound-" + std::to_string(c.id) + ".wav"),
                              {wave.begin(), wave.end()});
 
         const auto info = dvr::test::runTool("soxi -c '" + file.string() + "' && soxi -r '" +
@@ -64,8 +65,8 @@ TEST(EventSound, SoxReadsTheLayoutEachIdPromises)
         ASSERT_EQ(stat.exitCode, 0) << stat.output;
         const double rms = soxValue(stat.output, "RMS     amplitude");
         const double peak = soxValue(stat.output, "Maximum amplitude");
-        EXPECT_GT(rms, 0.1) << stat.output;    // clearly audible
-        EXPECT_LT(peak, 0.99) << stat.output;  // and not clipped
+        EXPECT_GT(rms, 0.1) << stat.output;   // clearly audible
+        EXPECT_LT(peak, 0.99) << stat.output; // and not clipped
     }
 }
 

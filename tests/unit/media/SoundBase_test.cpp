@@ -14,7 +14,7 @@ TEST(CBuffer, AllocatesOwnsOrLends)
         EXPECT_EQ(owned.GetLength(), 1000);
         EXPECT_TRUE(owned.OwnsData());
         owned.GetData()[999] = 1; // the whole size is there (the sanitizer checks)
-    } // freed here, or the leak checker says so
+    }                             // freed here, or the leak checker says so
     uint8_t* taken = nullptr;
     {
         CBuffer handedOver(64, false);

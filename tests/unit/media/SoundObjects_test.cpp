@@ -41,21 +41,17 @@ struct Busy {
     }
 };
 
-template <typename T>
-struct Traits;
-template <>
-struct Traits<CSoundIn> {
+template <typename T> struct Traits;
+template <> struct Traits<CSoundIn> {
     static constexpr const char* thread = "sound-in";
     static constexpr const char* startPlace = "WAVEIN:16:Invalid argument in Start()";
 };
-template <>
-struct Traits<CSoundOut> {
+template <> struct Traits<CSoundOut> {
     static constexpr const char* thread = "sound-out";
     static constexpr const char* startPlace = "WAVEOUT:16:Invalid argument in start()";
 };
 
-template <typename T>
-class SoundObject : public ::testing::Test {
+template <typename T> class SoundObject : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -169,7 +165,7 @@ TYPED_TEST(SoundObject, FormatGivenToStartReplacesTheObjectsFormat)
     format.nChannels = 2;
     format.nSamplesPerSec = 11025;
     format.wBitsPerSample = 8;
-    format.nBlockAlign = 99;   // not trusted: recomputed
+    format.nBlockAlign = 99; // not trusted: recomputed
     format.nAvgBytesPerSec = 1;
     ASSERT_TRUE(sound.Start(&format));
     ASSERT_TRUE(waitFor([&] { return this->busy.calls > 0; }));

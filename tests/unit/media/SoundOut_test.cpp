@@ -12,9 +12,8 @@
 #include "tests/fixtures/TestSupport.h"
 #include "tests/unit/media/SoundTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
-#include <random>
+#include <gtest/gtest.h>
 
 using namespace dvr::soundtest;
 using dvr::test::AlsaTestFiles;
@@ -25,20 +24,11 @@ namespace {
 constexpr int32_t kViewerBufferSamples = 80000;
 constexpr int32_t kViewerBufferBytes = 2 * kViewerBufferSamples;
 
-std::vector<uint8_t> noiseBlock(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> block(size);
-    for (uint8_t& b : block)
-        b = static_cast<uint8_t>(generator());
-    return block;
-}
-
 std::vector<std::vector<uint8_t>> noiseBlocks(size_t count, size_t size, unsigned seed)
 {
     std::vector<std::vector<uint8_t>> blocks;
     for (size_t i = 0; i < count; ++i)
-        blocks.push_back(noiseBlock(size, seed + static_cast<unsigned>(i)));
+        blocks.push_back(dvr::test::noiseBytes(size, seed + static_cast<unsigned>(i)));
     return blocks;
 }
 
@@ -68,7 +58,8 @@ void expectPlayedExactly(const AlsaTestFiles& files, const std::vector<uint8_t>&
     ASSERT_TRUE(offset.has_value()) << played.size() << " bytes played";
     ASSERT_GE(played.size(), *offset + expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin() + *offset));
-    EXPECT_TRUE(std::all_of(played.begin(), played.begin() + *offset, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(played.begin(), played.begin() + *offset, [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::all_of(played.begin() + *offset + expected.size(), played.end(),
                             [](uint8_t b) { return b == 0; }));
 }
@@ -145,7 +136,7 @@ TEST(CSoundOut, SilenceFromTheCallbackKeepsEveryBufferCirculating)
     script.blocks = noiseBlocks(8, 8192, 20);
     for (int i = 0; i < 300; ++i)
         script.blocks.emplace_back(256, uint8_t{0});
-    script.blocks.push_back(noiseBlock(8192, 99));
+    script.blocks.push_back(dvr::test::noiseBytes(8192, 99));
     setUpLikeThePrograms(out, script);
     ASSERT_TRUE(out.Start());
     const size_t calls = script.blocks.size() + 6;
@@ -189,8 +180,8 @@ TEST(CSoundOut, WriteFailureIsReportedOnceAndEndsTheThread)
     AlsaTestFiles files;
     // The test device opens its file at the first write; in a folder that does
     // not exist every write fails.
-    dvr::test::ScopedEnv nowhere(
-        "DVR_ALSA_PLAYBACK_FILE", (files.playbackFile().parent_path() / "gone" / "x.raw").string());
+    dvr::test::ScopedEnv nowhere("DVR_ALSA_PLAYBACK_FILE",
+                                 (files.playbackFile().parent_path() / "gone" / "x.raw").string());
     WarningCatcher warnings;
     CSoundOut out;
     PlaybackScript script;

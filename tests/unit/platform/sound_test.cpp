@@ -13,9 +13,9 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <numeric>
-#include <random>
 
 using namespace dvr::sound;
 using dvr::test::AlsaTestFiles;
@@ -26,10 +26,9 @@ const PcmFormat kMono16{SampleFormat::s16le, 1, 8000};
 
 std::vector<int16_t> noise(size_t count, unsigned seed)
 {
-    std::mt19937 generator(seed);
+    const std::vector<uint8_t> bytes = dvr::test::noiseBytes(2 * count, seed);
     std::vector<int16_t> samples(count);
-    for (int16_t& s : samples)
-        s = static_cast<int16_t>(generator());
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
     return samples;
 }
 
@@ -128,15 +127,16 @@ TEST(PcmDevice, FailingOutputIsAnErrorNotASpin)
     AlsaTestFiles files;
     // The file plugin opens its file at the first write; a folder that does not
     // exist makes every write fail from then on.
-    dvr::test::ScopedEnv nowhere("DVR_ALSA_PLAYBACK_FILE",
-                                 (files.playbackFile().parent_path() / "missing" / "x.raw").string());
+    dvr::test::ScopedEnv nowhere(
+        "DVR_ALSA_PLAYBACK_FILE",
+        (files.playbackFile().parent_path() / "missing" / "x.raw").string());
     PcmDevice device;
     ASSERT_EQ(device.open(PcmStream::playback, kMono16, {400, 1600}), SoundResult::ok);
     const std::vector<int16_t> samples(8000);
     SoundResult result = SoundResult::ok;
     for (int i = 0; i < 20 && result == SoundResult::ok; ++i)
-        result = device.write(reinterpret_cast<const uint8_t*>(samples.data()), samples.size(),
-                              nullptr);
+        result =
+            device.write(reinterpret_cast<const uint8_t*>(samples.data()), samples.size(), nullptr);
     EXPECT_EQ(result, SoundResult::ioError);
     EXPECT_NE(device.lastError(), 0);
     EXPECT_FALSE(device.lastErrorText().empty());
@@ -194,7 +194,8 @@ TEST(SpeakerVolume, ScaleEndsAndSavedVolumesRoundTrip)
         for (uint32_t volume = 0; volume <= 65535; volume += 97) {
             const double exact =
                 range.min + volume * static_cast<double>(range.max - range.min) / 65535.0;
-            ASSERT_LE(std::abs(*mixerValueFor(volume, range.min, range.max) - exact), 0.5) << volume;
+            ASSERT_LE(std::abs(*mixerValueFor(volume, range.min, range.max) - exact), 0.5)
+                << volume;
         }
     }
 }

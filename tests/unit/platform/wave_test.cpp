@@ -159,8 +159,7 @@ TEST_F(WaveFile, MalformedFilesAreRefused)
         {"rate 0", [](auto& w) { putLE32(w, 24, 0); }, WaveResult::unsupportedFormat},
         {"huge rate", [](auto& w) { putLE32(w, 24, 0x7FFFFFFF); }, WaveResult::unsupportedFormat},
         {"block align 0", [](auto& w) { putLE16(w, 32, 0); }, WaveResult::unsupportedFormat},
-        {"block align 1000", [](auto& w) { putLE16(w, 32, 1000); },
-         WaveResult::unsupportedFormat},
+        {"block align 1000", [](auto& w) { putLE16(w, 32, 1000); }, WaveResult::unsupportedFormat},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> wave = good;
