@@ -57,13 +57,11 @@ function(dvr_gtest name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300)
-    # The test environment is a list, which gtest_discover_tests' PROPERTIES
-    # cannot carry (each test would get its first entry only). A script that
-    # CTest includes after the discovered tests gives all of them the whole list.
-    set(environment_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
-    file(WRITE "${environment_script}"
-        "if(${name}_TESTS)\n"
-        "    set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${DVR_TEST_ENVIRONMENT}\")\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_script}")
+    # The environment is a list-valued property, which the discovery script
+    # of CMake 3.25 splits into separate arguments (only the first entry would
+    # arrive). A file that CTest reads after the discovered tests sets it whole.
+    set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(CONFIGURE OUTPUT ${environment_file} @ONLY CONTENT
+        "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${DVR_TEST_ENVIRONMENT}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()

@@ -11,6 +11,10 @@ namespace dvr {
 
 namespace {
 
+// The ids the viewer's event code plays.
+constexpr int kAlarmSoundId = 223;
+constexpr int kMotionSoundId = 224;
+
 struct WaveLayout {
     uint16_t channels;
     uint32_t rate;

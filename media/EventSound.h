@@ -10,9 +10,6 @@
 
 namespace dvr {
 
-inline constexpr int kAlarmSoundId = 223;
-inline constexpr int kMotionSoundId = 224;
-
 // The WAVE bytes of sound `id`; empty for any other id. The bytes stay valid
 // for the life of the program. Any thread.
 std::span<const uint8_t> eventSound(int id);

@@ -8,6 +8,7 @@
 
 #include "media/CSoundOut.h"
 #include "tests/fixtures/AlsaTestFiles.h"
+#include "tests/fixtures/SoundSignals.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/unit/media/SoundTestSupport.h"
@@ -28,7 +29,7 @@ std::vector<std::vector<uint8_t>> noiseBlocks(size_t count, size_t size, unsigne
 {
     std::vector<std::vector<uint8_t>> blocks;
     for (size_t i = 0; i < count; ++i)
-        blocks.push_back(dvr::test::noiseBytes(size, seed + static_cast<unsigned>(i)));
+        blocks.push_back(dvr::test::randomBytes(seed + static_cast<unsigned>(i), size));
     return blocks;
 }
 
@@ -136,7 +137,7 @@ TEST(CSoundOut, SilenceFromTheCallbackKeepsEveryBufferCirculating)
     script.blocks = noiseBlocks(8, 8192, 20);
     for (int i = 0; i < 300; ++i)
         script.blocks.emplace_back(256, uint8_t{0});
-    script.blocks.push_back(dvr::test::noiseBytes(8192, 99));
+    script.blocks.push_back(dvr::test::randomBytes(99, 8192));
     setUpLikeThePrograms(out, script);
     ASSERT_TRUE(out.Start());
     const size_t calls = script.blocks.size() + 6;

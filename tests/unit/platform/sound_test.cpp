@@ -8,6 +8,7 @@
 #include "platform/sound/PcmDevice.h"
 #include "platform/sound/SpeakerVolume.h"
 #include "tests/fixtures/AlsaTestFiles.h"
+#include "tests/fixtures/SoundSignals.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/SoundPrinters.h"
 #include "tests/fixtures/TestSupport.h"
@@ -26,7 +27,7 @@ const PcmFormat kMono16{SampleFormat::s16le, 1, 8000};
 
 std::vector<int16_t> noise(size_t count, unsigned seed)
 {
-    const std::vector<uint8_t> bytes = dvr::test::noiseBytes(2 * count, seed);
+    const std::vector<uint8_t> bytes = dvr::test::randomBytes(seed, 2 * count);
     std::vector<int16_t> samples(count);
     std::memcpy(samples.data(), bytes.data(), bytes.size());
     return samples;
