@@ -2,7 +2,9 @@
 // Sound capture: a thread that records from the default PCM in buffers of
 // nBlockAlign * bufferSamples bytes and lends each full buffer to the owner's
 // callback, in order. The device holds three buffers' worth, which is the
-// slack the callback has before sound is lost.
+// slack the callback has before sound is lost. A read that fails for good
+// (after the bounded recovery of overruns and suspends) is reported once and
+// ends the thread; the object then stays started until Stop.
 //
 // Threads: Start and Stop may be called from any thread, one at a time (they
 // are serialised), but never from the callback. The callback runs on the

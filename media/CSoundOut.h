@@ -6,7 +6,9 @@
 // again: a length above 0 puts it back at the end of the line, a length of 0
 // (or less) takes it out of circulation for good. Once all six are out, the
 // device stays open and silent until Stop. A callback that always fills (with
-// silence when it has nothing) keeps sound flowing.
+// silence when it has nothing) keeps sound flowing. A write that fails for
+// good (after the bounded recovery of underruns and suspends) is reported once
+// and ends the thread; the object then stays started, and silent, until Stop.
 //
 // Threads: Start and Stop may be called from any thread, one at a time (they
 // are serialised), but never from the callback. After priming, the callback
