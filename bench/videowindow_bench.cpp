@@ -19,6 +19,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -38,15 +39,25 @@ QSize paneSize(const benchmark::State& state)
     return QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
 }
 
+// A window of the program's surface size laid out as a pane of `pane`
+// (not shown: nothing is painted).
+std::unique_ptr<CChildWindow> makeWindow(ChildWindowMode mode, QSize pane)
+{
+    const bool viewer = mode == ChildWindowMode::Viewer;
+    auto window = std::make_unique<CChildWindow>(
+        viewer ? CChildWindow::kViewerSurfaceWidth : CChildWindow::kPlayerSurfaceWidth,
+        viewer ? CChildWindow::kViewerSurfaceHeight : CChildWindow::kPlayerSurfaceHeight, mode);
+    window->resize(pane);
+    window->UpdateScreenRect();
+    return window;
+}
+
 void BM_PutFrame(benchmark::State& state)
 {
     const Picture picture;
-    CChildWindow window(CChildWindow::kViewerSurfaceWidth, CChildWindow::kViewerSurfaceHeight,
-                        ChildWindowMode::Viewer);
-    window.resize(paneSize(state));
-    window.UpdateScreenRect();
+    const auto window = makeWindow(ChildWindowMode::Viewer, paneSize(state));
     for (auto _ : state) {
-        if (window.PutFrame(picture.planes, picture.strides, kWidth, kHeight) !=
+        if (window->PutFrame(picture.planes, picture.strides, kWidth, kHeight) !=
             CChildWindow::Result::Done)
             state.SkipWithError("PutFrame failed");
     }
@@ -78,12 +89,9 @@ BENCHMARK(BM_FfmpegScaleReference)
 void BM_PutYV12(benchmark::State& state)
 {
     const Picture picture;
-    CChildWindow window(CChildWindow::kPlayerSurfaceWidth, CChildWindow::kPlayerSurfaceHeight,
-                        ChildWindowMode::Player);
-    window.resize(191, 143);
-    window.UpdateScreenRect();
+    const auto window = makeWindow(ChildWindowMode::Player, QSize(191, 143));
     for (auto _ : state) {
-        if (window.PutYV12(picture.planes, picture.strides, kWidth, kHeight) !=
+        if (window->PutYV12(picture.planes, picture.strides, kWidth, kHeight) !=
             CChildWindow::Result::Done)
             state.SkipWithError("PutYV12 failed");
     }
@@ -93,17 +101,14 @@ BENCHMARK(BM_PutYV12);
 void BM_PutFrameAndPresent(benchmark::State& state)
 {
     const Picture picture;
-    CChildWindow window(CChildWindow::kViewerSurfaceWidth, CChildWindow::kViewerSurfaceHeight,
-                        ChildWindowMode::Viewer);
-    window.resize(191, 143);
-    window.UpdateScreenRect();
+    const auto window = makeWindow(ChildWindowMode::Viewer, QSize(191, 143));
     ChildOsd osd;
     osd.showOsd = 1;
     osd.channelNo = 3;
     osd.text = "2024-05-01 12:34:56";
     for (auto _ : state) {
-        window.PutFrame(picture.planes, picture.strides, kWidth, kHeight);
-        window.Present(osd);
+        window->PutFrame(picture.planes, picture.strides, kWidth, kHeight);
+        window->Present(osd);
         // The UI thread takes the posted repaint (the window is hidden, so
         // nothing is painted).
         QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -125,59 +126,53 @@ bool CChildWindow::PrepareBack(QSize size)
     return !m_back.isNull() && m_back.bits();
 }
 
-CChildWindow::Result CChildWindow::PutFrame(const uint8_t* const planes[3], const int strides[3],
-                                            int width, int height)
+CChildWindow::Result CChildWindow::Put(const uint8_t* const planes[3], const int strides[3],
+                                       int width, int height, const std::function<bool()>& convert)
 {
     if (!dvr::IsYuv420Picture(planes, strides, width, height))
         return Result::BadPicture;
-    std::unique_lock lock(m_surfaceMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        ++m_dropped;
+    std::unique_lock lock = TryTakeSurface();
+    if (!lock)
         return Result::Busy;
-    }
-    const QSize target = TargetSize();
-    if (!PrepareBack(target))
-        return Result::Failed;
-    if (!m_scaler.ScaleYuv420(planes, strides, width, height, m_back.bits(),
-                              static_cast<int>(m_back.bytesPerLine()), target.width(),
-                              target.height()))
-        return Result::Failed;
-    m_backFresh = true;
-    return Result::Done;
+    // A conversion that failed half-way leaves nothing worth presenting.
+    m_backFresh = convert();
+    return m_backFresh ? Result::Done : Result::Failed;
+}
+
+CChildWindow::Result CChildWindow::PutFrame(const uint8_t* const planes[3], const int strides[3],
+                                            int width, int height)
+{
+    return Put(planes, strides, width, height, [&] {
+        const QSize target = TargetSize();
+        return PrepareBack(target) &&
+               m_scaler.ScaleYuv420(planes, strides, width, height, m_back.bits(),
+                                    static_cast<int>(m_back.bytesPerLine()), target.width(),
+                                    target.height());
+    });
 }
 
 CChildWindow::Result CChildWindow::PutYV12(const uint8_t* const planes[3], const int strides[3],
                                            int width, int height)
 {
-    if (!dvr::IsYuv420Picture(planes, strides, width, height))
-        return Result::BadPicture;
-    std::unique_lock lock(m_surfaceMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        ++m_dropped;
-        return Result::Busy;
-    }
-    const QSize picture(width & ~1, height & ~1);
-    if (picture.width() <= m_width && picture.height() <= m_height) {
-        if (!PrepareBack(picture) || !m_yv12.Convert(planes, strides, width, height, m_back.bits(),
-                                                     static_cast<int>(m_back.bytesPerLine())))
-            return Result::Failed;
-    } else {
+    return Put(planes, strides, width, height, [&] {
+        const QSize picture(width & ~1, height & ~1);
+        if (picture.width() <= m_width && picture.height() <= m_height)
+            return PrepareBack(picture) &&
+                   m_yv12.Convert(planes, strides, width, height, m_back.bits(),
+                                  static_cast<int>(m_back.bytesPerLine()));
         // Larger than the surface (the player accepts pictures up to the
         // largest recorded size): converted whole, then scaled into it.
         if (m_large.size() != picture)
             m_large = QImage(picture, QImage::Format_RGB32);
         const QSize target = TargetSize();
-        if (m_large.isNull() || !PrepareBack(target) ||
-            !m_yv12.Convert(planes, strides, width, height, m_large.bits(),
-                            static_cast<int>(m_large.bytesPerLine())) ||
-            !m_scaler.ScaleBgra(m_large.constBits(), static_cast<int>(m_large.bytesPerLine()),
-                                picture.width(), picture.height(), m_back.bits(),
-                                static_cast<int>(m_back.bytesPerLine()), target.width(),
-                                target.height()))
-            return Result::Failed;
-    }
-    m_backFresh = true;
-    return Result::Done;
+        return !m_large.isNull() && PrepareBack(target) &&
+               m_yv12.Convert(planes, strides, width, height, m_large.bits(),
+                              static_cast<int>(m_large.bytesPerLine())) &&
+               m_scaler.ScaleBgra(m_large.constBits(), static_cast<int>(m_large.bytesPerLine()),
+                                  picture.width(), picture.height(), m_back.bits(),
+                                  static_cast<int>(m_back.bytesPerLine()), target.width(),
+                                  target.height());
+    });
 }
 
 void CChildWindow::ShowNoSignal()
@@ -189,11 +184,9 @@ void CChildWindow::ShowNoSignal()
 
 CChildWindow::Result CChildWindow::Present(ChildOsd osd)
 {
-    std::unique_lock lock(m_surfaceMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        ++m_dropped;
+    std::unique_lock lock = TryTakeSurface();
+    if (!lock)
         return Result::Busy;
-    }
     {
         std::lock_guard handover(m_handoverMutex);
         if (m_backFresh) {
@@ -212,6 +205,14 @@ CChildWindow::Result CChildWindow::Present(ChildOsd osd)
         });
     }
     return Result::Done;
+}
+
+std::unique_lock<std::mutex> CChildWindow::TryTakeSurface()
+{
+    std::unique_lock lock(m_surfaceMutex, std::try_to_lock);
+    if (!lock)
+        ++m_dropped;
+    return lock;
 }
 
 std::unique_lock<std::mutex> CChildWindow::HoldSurfaceLock()

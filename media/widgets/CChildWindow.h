@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // Which program a window serves: its pictures (icons, no-signal picture) come
@@ -122,6 +123,12 @@ protected:
     std::unique_lock<std::mutex> HoldSurfaceLock();
 
 private:
+    // Checks the picture, takes the surface and runs `convert` into the back
+    // image.
+    Result Put(const uint8_t* const planes[3], const int strides[3], int width, int height,
+               const std::function<bool()>& convert);
+    // The surface lock when no other thread holds it; else a dropped frame.
+    std::unique_lock<std::mutex> TryTakeSurface();
     QSize TargetSize() const;
     bool PrepareBack(QSize size);
     void TakePresented();

@@ -156,13 +156,13 @@ double meanDifference(const QImage& a, const QImage& b)
 }
 
 // A shown pane of `paneSize` in a parent window with room around it.
-struct Pane {
+template <typename Window = CChildWindow> struct ShownPane {
     QApplication& app = dvr::test::qtApp();
     QWidget parent;
-    CChildWindow* window;
+    Window* window;
 
-    Pane(QSize paneSize, ChildWindowMode mode = ChildWindowMode::Viewer, int surfaceWidth = 0,
-         int surfaceHeight = 0)
+    ShownPane(QSize paneSize, ChildWindowMode mode = ChildWindowMode::Viewer, int surfaceWidth = 0,
+              int surfaceHeight = 0)
     {
         const bool viewer = mode == ChildWindowMode::Viewer;
         if (surfaceWidth == 0) {
@@ -172,12 +172,14 @@ struct Pane {
                 viewer ? CChildWindow::kViewerSurfaceHeight : CChildWindow::kPlayerSurfaceHeight;
         }
         parent.resize(paneSize.width() + 100, paneSize.height() + 100);
-        window = new CChildWindow(surfaceWidth, surfaceHeight, mode, &parent);
+        window = new Window(surfaceWidth, surfaceHeight, mode, &parent);
         window->setGeometry(QRect(QPoint(20, 20), paneSize));
         parent.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&parent));
     }
 };
+
+using Pane = ShownPane<>;
 
 ChildOsd plain()
 {
@@ -431,13 +433,8 @@ protected:
 
 TEST(CChildWindowPresent, WorkerPresentPaintsOnTheUiThreadWithoutWaitingForIt)
 {
-    dvr::test::qtApp();
-    QWidget parent;
-    parent.resize(300, 200);
-    auto* window = new PaintCountingWindow(766, 576, ChildWindowMode::Viewer, &parent);
-    window->setGeometry(10, 10, 189, 141);
-    parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ShownPane<PaintCountingWindow> pane(QSize(189, 141));
+    PaintCountingWindow* window = pane.window;
     processEventsFor(50ms);
     const int paintsBefore = window->paints;
 
@@ -462,12 +459,8 @@ TEST(CChildWindowPresent, WorkerPresentPaintsOnTheUiThreadWithoutWaitingForIt)
 
 TEST(CChildWindowPresent, BusyWindowDropsTheFrameWithoutBlockingTheWorker)
 {
-    dvr::test::qtApp();
-    QWidget parent;
-    parent.resize(300, 200);
-    auto* window = new PaintCountingWindow(766, 576, ChildWindowMode::Viewer, &parent);
-    window->setGeometry(10, 10, 189, 141);
-    parent.show();
+    ShownPane<PaintCountingWindow> pane(QSize(189, 141));
+    PaintCountingWindow* window = pane.window;
     ASSERT_EQ(putFlat(*window, Green), Result::Done);
     ASSERT_EQ(window->Present(plain()), Result::Done);
     const QImage green = window->GrabPresented();
