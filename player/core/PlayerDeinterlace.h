@@ -15,8 +15,7 @@ using DeinterlaceFunction = void (*)(int stride, int height, uint8_t* buffer);
 // Sets up the media library's comb deinterlacer for the player. Idempotent.
 void InitPlayerDeinterlace();
 
-// The media library's comb deinterlacer, or nullptr while the library has none
-// (the pictures are then shown as decoded).
+// The media library's comb deinterlacer.
 DeinterlaceFunction DefaultPlayerDeinterlace();
 
 } // namespace dvr::player
