@@ -1,5 +1,7 @@
 #include "viewer/CRV_PYLO_NetViewerDlg.h"
 
+#include "media/widgets/CChildWindow.h"
+#include "platform/sound/SpeakerVolume.h"
 #include "platform/ui/BitmapSlider.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/MessageBoxes.h"
@@ -16,6 +18,8 @@
 #include "viewer/core/MainWindowTimers.h"
 
 #include <QIcon>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +77,11 @@ CSkinButton* CRV_PYLO_NetViewerDlg::Button(int controlId) const
     return found == m_buttons.end() ? nullptr : found->second;
 }
 
+CChildWindow* CRV_PYLO_NetViewerDlg::VideoWindow(int k) const
+{
+    return k >= 0 && k < static_cast<int>(m_videoWindows.size()) ? m_videoWindows[k] : nullptr;
+}
+
 dvr::ui::SkinCheckBox* CRV_PYLO_NetViewerDlg::CheckBox(int controlId) const
 {
     const auto found = m_checkBoxes.find(controlId);
@@ -97,10 +106,12 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
         new dvr::ui::BitmapSlider(control::kVolumeSlider, QStringLiteral("Volume"), this);
     m_volumeSlider->SetBitmapChannel(picture(ids::VolumeChannel), picture(ids::VolumeChannelActive));
     m_volumeSlider->SetRange(0, 65535);
+    m_volumeSlider->SetPos(std::max(0, static_cast<int>(GetSpeakerVolume())));
     m_volumeSlider->setGeometry(toQRect(layout::VolumeSlider));
 
     DrawPresetNumber();
     UpdateClock();
+    CreateVideoWindows();
 
     m_timers.SetTimer(dvr::kPollTimerId, dvr::kPollPeriod);
     m_timers.SetTimer(dvr::kClockTimerId, dvr::kClockPeriod);
@@ -126,7 +137,10 @@ void CRV_PYLO_NetViewerDlg::ApplySkin()
                                         dvr::ui::skinPicture(SkinSet::Viewer, ids::SkinMask));
     m_skin->SwallowEnterAndEscape(true);
     // The end of a drag repaints the window.
-    connect(m_skin, &dvr::ui::SkinnedWindow::dragFinished, this, [this] { update(); });
+    connect(m_skin, &dvr::ui::SkinnedWindow::dragFinished, this, [this] {
+        PresentPanes();
+        update();
+    });
 }
 
 void CRV_PYLO_NetViewerDlg::PlaceSkinButtons()
@@ -206,6 +220,42 @@ void CRV_PYLO_NetViewerDlg::ConnectButtons()
     on(control::kRemoteSearch, &CRV_PYLO_NetViewerDlg::OnRemoteSearch);
 }
 
+void CRV_PYLO_NetViewerDlg::CreateVideoWindows()
+{
+    // A 4 x 4 grid of 189 x 141 panes, 191 x 143 apart, from (20, 20).
+    for (int k = 0; k < 16; ++k) {
+        auto* window = new CChildWindow(CChildWindow::kViewerSurfaceWidth,
+                                        CChildWindow::kViewerSurfaceHeight,
+                                        ChildWindowMode::Viewer, this);
+        window->setObjectName(QStringLiteral("video%1").arg(control::videoWindow(k)));
+        window->setAccessibleName(QStringLiteral("Video %1").arg(k + 1));
+        window->SetChannelIndex(k);
+        const int column = k % 4;
+        const int row = k / 4;
+        window->setGeometry(20 + 191 * column, 20 + 143 * row, 189, 141);
+        window->UpdateScreenRect();
+        window->show();
+        m_videoWindows[k] = window;
+    }
+    PresentPanes();
+}
+
+void CRV_PYLO_NetViewerDlg::PresentPanes()
+{
+    if (m_skin && m_skin->IsDragging())
+        return;
+    for (CChildWindow* window : m_videoWindows)
+        window->Present(ChildOsd{});
+}
+
+void CRV_PYLO_NetViewerDlg::ShowNoSignalPanes()
+{
+    for (CChildWindow* window : m_videoWindows) {
+        window->ShowNoSignal();
+        window->Present(ChildOsd{});
+    }
+}
+
 void CRV_PYLO_NetViewerDlg::CreateEventLog()
 {
     if (!m_eventLog.create())
@@ -245,12 +295,14 @@ void CRV_PYLO_NetViewerDlg::OnTimer(int id)
         return;
     case dvr::kCleanupTimerId:
         m_timers.KillTimer(id);
+        ShowNoSignalPanes();
         if (m_connection)
             m_connection->FinishDisconnect();
         update();
         break;
     case dvr::kRepaintTimerId:
         m_timers.KillTimer(id);
+        PresentPanes();
         update();
         break;
     case dvr::kClockTimerId:
@@ -355,6 +407,14 @@ void CRV_PYLO_NetViewerDlg::OnMinimise()
 bool CRV_PYLO_NetViewerDlg::Recording() const
 {
     return CheckBox(control::kRecordBox)->isChecked();
+}
+
+void CRV_PYLO_NetViewerDlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    for (CChildWindow* window : m_videoWindows)
+        if (window)
+            window->UpdateScreenRect();
 }
 
 // --- the end ---

@@ -29,9 +29,11 @@
 #include <QDialog>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <memory>
 
+class CChildWindow;
 class CSkinButton;
 class FixedDrawing;
 
@@ -57,6 +59,8 @@ public:
     CSkinButton* Button(int controlId) const;
     dvr::ui::SkinCheckBox* CheckBox(int controlId) const;
     dvr::ui::BitmapSlider* VolumeSlider() const { return m_volumeSlider; }
+    // Video window k (0..15), the pane of channel k + 1.
+    CChildWindow* VideoWindow(int k) const;
     CAddressList& AddressList() { return m_addressList; }
 
     // --- fixed drawings ---
@@ -90,6 +94,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
 signals:
     // The status text changed (on the UI thread).
     void statusTextChanged(const QString& text);
@@ -107,12 +114,19 @@ private:
     void PlaceCheckBoxes();
     void PlaceDrawings();
     void ConnectButtons();
+    void CreateVideoWindows();
     void CreateEventLog();
 
     // --- timers ---
     void OnTimer(int id);
     void RunPollingTail();
     void UpdateClock();
+    // The paint handler's part for the panes: each shows its picture again
+    // without a caption (the next frame brings the caption back). Not while
+    // the window is dragged.
+    void PresentPanes();
+    // Every pane shows the no-signal picture (after Disconnect).
+    void ShowNoSignalPanes();
 
     void OnMinimise();
     // The record box is ticked (the live view is being recorded).
@@ -156,6 +170,9 @@ private:
     std::map<int, CSkinButton*> m_buttons;
     std::map<int, dvr::ui::SkinCheckBox*> m_checkBoxes;
     dvr::ui::BitmapSlider* m_volumeSlider = nullptr;
+    // Children 5001..5016; their owner (the connection's stream threads) is
+    // joined before they go.
+    std::array<CChildWindow*, 16> m_videoWindows{};
     FixedDrawing* m_statusDrawing = nullptr;
     FixedDrawing* m_clockDrawing = nullptr;
     FixedDrawing* m_presetDrawing = nullptr;

@@ -4,6 +4,8 @@
 
 #include "viewer/CRV_PYLO_NetViewerDlg.h"
 
+#include "media/EventSound.h"
+#include "platform/sound/WavePlayer.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/PostToUi.h"
 #include "platform/ui/SkinCheckBox.h"
@@ -42,9 +44,11 @@ void CRV_PYLO_NetViewerDlg::writeEventLog(const std::string& address, const std:
         Post([this] { dvr::ui::ShowMessage(QString::fromLatin1(dvr::kCantWriteLogFile), this); });
 }
 
-void CRV_PYLO_NetViewerDlg::playEventSound(int)
+void CRV_PYLO_NetViewerDlg::playEventSound(int waveResource)
 {
-    // The event sounds come with the viewer's audio.
+    // On the calling thread, to its end: the receiver goes on after the
+    // sound (under a second), as it always has; it never waits on the window.
+    dvr::sound::playWave(dvr::eventSound(waveResource));
 }
 
 void CRV_PYLO_NetViewerDlg::showHealthWindow()

@@ -5,6 +5,7 @@
 
 #include "tests/e2e/ViewerTestEnvironment.h"
 
+#include "media/widgets/CChildWindow.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/SkinCheckBox.h"
 #include "tests/fixtures/ConnectionTestSupport.h"
@@ -136,12 +137,25 @@ TEST_F(ViewerConnection, ConnectReachesLoginPassAndDisconReturnsToIdle)
     QTest::mouseClick(window->Button(control::kConnect), Qt::LeftButton);
     EXPECT_FALSE(window->AddressList().isVisible());
 
+    // A picture in the first pane; after Disconnect's clean-up every pane
+    // shows the no-signal picture again.
+    CChildWindow* pane = window->VideoWindow(0);
+    const QImage noSignal = pane->GrabPresented();
+    std::vector<uint8_t> grey(189 * 141, 128);
+    std::vector<uint8_t> chroma(95 * 71, 128);
+    const uint8_t* planes[3] = {grey.data(), chroma.data(), chroma.data()};
+    const int strides[3] = {189, 95, 95};
+    ASSERT_EQ(pane->PutFrame(planes, strides, 189, 141), CChildWindow::Result::Done);
+    ASSERT_EQ(pane->Present(ChildOsd{}), CChildWindow::Result::Done);
+    ASSERT_NE(pane->GrabPresented(), noSignal);
+
     QTest::mouseClick(window->Button(control::kDisconnect), Qt::LeftButton);
     EXPECT_TRUE(processEventsUntil([&] { return window->StatusText() == "Disconnect."; }));
     EXPECT_TRUE(recorder->waitForClosed(1, 5s));
     // Idle again once the clean-up timer has run.
     EXPECT_TRUE(processEventsUntil([&] { return idle(); }));
     EXPECT_FALSE(window->Connection()->state().connected());
+    EXPECT_EQ(pane->GrabPresented(), noSignal);
 
     const std::string log = eventLogText();
     const std::regex success(R"(127\.0\.0\.1        : Connect Success\.\s+\t\d{4}/\d\d/\d\d \d\d-\d\d-\d\d\r\n)");

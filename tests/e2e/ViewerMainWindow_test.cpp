@@ -4,6 +4,7 @@
 
 #include "tests/e2e/ViewerTestEnvironment.h"
 
+#include "media/widgets/CChildWindow.h"
 #include "platform/ui/BitmapSlider.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/SkinCheckBox.h"
@@ -154,6 +155,54 @@ TEST(ViewerMainWindow, CheckBoxesAndSliderSitOnTheirPicturesWithNames)
     EXPECT_EQ(slider->GetRangeMin(), 0);
     EXPECT_EQ(slider->GetRangeMax(), 65535);
     EXPECT_EQ(slider->accessibleName(), "Volume");
+}
+
+// What a pane of `size` shows with the no-signal picture presented.
+QImage noSignalPane(QSize size)
+{
+    CChildWindow reference(CChildWindow::kViewerSurfaceWidth, CChildWindow::kViewerSurfaceHeight,
+                           ChildWindowMode::Viewer);
+    reference.resize(size);
+    reference.UpdateScreenRect();
+    reference.ShowNoSignal();
+    reference.Present(ChildOsd{});
+    return reference.GrabPresented();
+}
+
+TEST(ViewerMainWindow, SixteenVideoWindowsInAFourByFourGridShowNoSignal)
+{
+    ViewerTestEnvironment env;
+    CRV_PYLO_NetViewerDlg window;
+    window.show();
+
+    EXPECT_EQ(window.findChildren<CChildWindow*>().size(), 16);
+    const QImage expected = noSignalPane(QSize(189, 141));
+    ASSERT_FALSE(expected.isNull());
+    for (int k = 0; k < 16; ++k) {
+        SCOPED_TRACE(k);
+        CChildWindow* pane = window.VideoWindow(k);
+        ASSERT_NE(pane, nullptr);
+        const int column = k % 4;
+        const int row = k / 4;
+        // Column j spans x = 20 + 191j to 209 + 191j, row r y = 20 + 143r to 161 + 143r.
+        EXPECT_EQ(pane->geometry(), QRect(QPoint(20 + 191 * column, 20 + 143 * row),
+                                          QPoint(208 + 191 * column, 160 + 143 * row)));
+        EXPECT_EQ(pane->ChannelIndex(), k);
+        EXPECT_EQ(pane->SurfaceSize(), QSize(766, 576));
+        EXPECT_EQ(pane->Mode(), ChildWindowMode::Viewer);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_EQ(pane->accessibleName(), QStringLiteral("Video %1").arg(k + 1));
+        EXPECT_EQ(pane->GrabPresented(), expected);
+    }
+    EXPECT_EQ(window.VideoWindow(16), nullptr);
+    EXPECT_EQ(window.VideoWindow(-1), nullptr);
+
+    // The main window's picture shows them too.
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage first = expected.convertToFormat(QImage::Format_RGB32);
+    for (const QPoint p : {QPoint(94, 70), QPoint(10, 10), QPoint(150, 120)})
+        EXPECT_EQ(shot.pixel(p + QPoint(20 + 191 * 3, 20 + 143 * 3)), first.pixel(p))
+            << p.x() << "," << p.y();
 }
 
 TEST(ViewerMainWindow, IsTheSkinItsSizeWithCaptionIconAndCutCorners)
@@ -337,7 +386,7 @@ TEST(ViewerMainWindow, ScreenshotOfTheMainWindow)
     // The skin shows where no control covers it, the controls show their faces.
     const QImage skin = dvr::ui::skinPicture(dvr::ui::SkinSet::Viewer, dvr::res::viewer::SkinNormal)
                             .convertToFormat(QImage::Format_RGB32);
-    for (const QPoint p : {QPoint(100, 300), QPoint(900, 100), QPoint(830, 200), QPoint(700, 600)})
+    for (const QPoint p : {QPoint(10, 300), QPoint(900, 100), QPoint(830, 200), QPoint(700, 600)})
         EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, skin.pixel(p) & 0xFFFFFF) << p.x() << "," << p.y();
     const QImage recordFace =
         dvr::ui::skinPicture(dvr::ui::SkinSet::Viewer, dvr::res::viewer::RecordNormal)
