@@ -217,6 +217,14 @@ bool ControlConnection::handle(const ReceivedMessage& message, const RecorderCon
         return send(RSP_HEALTH, config.healthBody ? *config.healthBody
                                                   : encodeHealth(config.health, connections));
     }
+    case CMD_CHANNEL_MASK:
+        if (message.body.size() >= 4)
+            m_state.setChannelMask(readU32(message.body.data()));
+        return true;
+    case CMD_VIEW_FULL_FRAME:
+        if (message.body.size() >= 4)
+            m_state.setFullFrame(readU32(message.body.data()) != 0);
+        return true;
     case CMD_GET_LOG: {
         Bytes text(config.logText.begin(), config.logText.end());
         text.push_back(0);
@@ -265,6 +273,9 @@ bool ControlConnection::onLogin(const Bytes& body, const RecorderConfig& config)
     // a client that has read the answer can count on the login being known.
     std::lock_guard lock(m_sendMutex);
     m_loggedIn = true;
+    // A new viewer session streams every channel in full frames until it says otherwise.
+    m_state.setChannelMask(0xFFFFFFFFu);
+    m_state.setFullFrame(true);
     m_state.log().loginAccepted(m_number);
     return sendLocked(RSP_LOGIN_OK, {});
 }
