@@ -80,9 +80,11 @@ LiveDecodeResult LiveDecoder::Decode(int width, int height, std::span<const uint
         m_lastWidth = width;
         m_lastHeight = height;
     }
+    // An empty packet would mean "end of stream" to the decoder.
+    if (payload.empty())
+        return LiveDecodeResult::NoPicture;
     m_input.resize(payload.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-    if (!payload.empty())
-        std::memcpy(m_input.data(), payload.data(), payload.size());
+    std::memcpy(m_input.data(), payload.data(), payload.size());
     if (!sendInput(payload.size()) || !receivePicture())
         return LiveDecodeResult::NoPicture;
     takePicture();
