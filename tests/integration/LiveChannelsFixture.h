@@ -71,7 +71,7 @@ protected:
         return s;
     }
 
-    ChannelOpenResult open(const LiveSession& session)
+    LiveOpenResult open(const LiveSession& session)
     {
         return m_live->OpenChannels(session, loopbackConnector(m_sim->basePort()));
     }

@@ -14,8 +14,6 @@ namespace dvr::sim {
 
 namespace {
 
-// A client that stops reading must not hold a sender forever.
-constexpr int kSendTimeoutSeconds = 5;
 
 void pause(int64_t milliseconds)
 {
@@ -74,10 +72,7 @@ ControlConnection::ControlConnection(int number, Fd socket, SimState& state,
     : m_number(number), m_socket(std::move(socket)), m_state(state), m_script(std::move(script)),
       m_onFinished(std::move(onFinished)), m_faultUses(m_script.faults.size(), 0)
 {
-    const int one = 1;
-    ::setsockopt(m_socket.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const timeval timeout{kSendTimeoutSeconds, 0};
-    ::setsockopt(m_socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    prepareAcceptedSocket(m_socket.get());
 }
 
 ControlConnection::~ControlConnection()

@@ -20,8 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::array<uint8_t, 4> kToken = {0xFF, 0xFF, 0xA1, 0x5E};
-// A client that stops reading must not hold the sender forever.
-constexpr int kSendTimeoutSeconds = 5;
 // How often a waiting connection looks at the channel mask again.
 constexpr std::chrono::milliseconds kMaskPoll{10};
 constexpr uint32_t kOversizeLength = 600000;
@@ -40,10 +38,7 @@ StreamConnection::StreamConnection(int channel, Fd socket, SimState& state,
     : m_channel(channel), m_socket(std::move(socket)), m_state(state),
       m_onFinished(std::move(onFinished))
 {
-    const int one = 1;
-    ::setsockopt(m_socket.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const timeval timeout{kSendTimeoutSeconds, 0};
-    ::setsockopt(m_socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    prepareAcceptedSocket(m_socket.get());
 }
 
 StreamConnection::~StreamConnection()

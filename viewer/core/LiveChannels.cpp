@@ -83,16 +83,18 @@ bool LiveChannels::waitGap(const std::function<bool()>& cancelled)
     return false;
 }
 
-ChannelOpenResult LiveChannels::OpenChannels(const LiveSession& session, const Connector& connect,
+LiveOpenResult LiveChannels::OpenChannels(const LiveSession& session, const Connector& connect,
                                              const std::function<bool()>& cancelled)
 {
     Join(); // whatever a previous connection left
     {
+        // The threads that read the session start after this; ApplyLayout reads
+        // it under the same lock.
         std::lock_guard lock(m_streamsMutex);
         m_stopping = false;
+        m_context.session = session;
     }
     const int n = std::clamp(session.channelCount, 0, 16);
-    m_context.session = session;
     for (int c = 1; c <= n; ++c)
         m_context.shown[static_cast<size_t>(c)].store(true);
 

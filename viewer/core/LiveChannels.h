@@ -65,7 +65,7 @@ class LiveVideoSink;
 inline constexpr const char* kStreamSocketError = "Stream Socket Error";
 inline constexpr const char* kStreamSocketSendError = "Stream Socket Send Error";
 
-struct ChannelOpenResult {
+struct LiveOpenResult {
     int failedChannel = 0; // 0: every channel opened; else the channel that failed
     bool ok() const { return failedChannel == 0; }
 };
@@ -105,7 +105,7 @@ public:
     // then tears the whole connection down (for channel 1 as for any other).
     // `cancelled` turning true (Disconnect during the opening) ends it too,
     // with the channel that was next. Runs on the control receiver thread.
-    ChannelOpenResult OpenChannels(const LiveSession& session, const Connector& connect,
+    LiveOpenResult OpenChannels(const LiveSession& session, const Connector& connect,
                                    const std::function<bool()>& cancelled = {});
 
     // CMD_VIEW_FULL_FRAME with 0 when VIEWFRAME is "0", else 1, when connected.
