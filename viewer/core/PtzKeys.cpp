@@ -121,9 +121,9 @@ void PresetEntry::DrawPresetNumber()
     m_presetNumber = value;
     if (value > 255) {
         m_presetNumber = 0;
-        m_presetText = "0";
+        m_presetText.assign(1, '0');
     } else if (value == 0) {
-        m_presetText = "0";
+        m_presetText.assign(1, '0');
     }
 }
 
@@ -135,7 +135,7 @@ PtzOutcome PresetEntry::OnPresetButton(CommandCode code, const PtzContext& conte
         return out;
     out.command = presetCommand(code, context.currentChannel - 1, m_presetNumber);
     m_presetNumber = 0;
-    m_presetText = "0";
+    m_presetText.assign(1, '0');
     DrawPresetNumber();
     return out;
 }
