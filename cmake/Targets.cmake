@@ -56,5 +56,12 @@ function(dvr_gtest name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${DVR_TEST_ENVIRONMENT}" TIMEOUT 300)
+        PROPERTIES TIMEOUT 300)
+    # The environment is a list-valued property, which the discovery script
+    # of CMake 3.25 splits into separate arguments (only the first entry would
+    # arrive). A file that CTest reads after the discovered tests sets it whole.
+    set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(CONFIGURE OUTPUT ${environment_file} @ONLY CONTENT
+        "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${DVR_TEST_ENVIRONMENT}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()

@@ -1,0 +1,294 @@
+// The per-frame cost of the player's playback path for 704 x 576 pictures,
+// beside FFmpeg's own decode of the same frames in the same run.
+//
+// The recording (made at start in a temporary folder): 300 interlaced PAL
+// frames, a key frame every 25, and predicted frames that each replace 40
+// macroblocks (about 15 KB), as a live recording with its index.
+//
+// - FfmpegDecode: the frames from memory through libavcodec's H.264 decoder
+//   (send/receive, one thread, low delay), nothing else: the reference.
+// - Playback/Handover: the engine plays the file on channel 1 with a clock
+//   that never waits: index lookup, header and payload reads, decode, luma
+//   copy, comb deinterlace (when the media library has it, counter "comb"),
+//   caption, and the handover of the planes to a sink that copies them as a
+//   window takes them.
+// - Playback/Convert: the same with a sink that converts to BGRA with
+//   xvidcore, as the player's video window does.
+// Target: Playback/Handover at most 1.5 times FfmpegDecode per frame.
+
+#include "player/core/PlaybackEngine.h"
+#include "tests/fixtures/RecordingFileFixtures.h"
+#include "tests/fixtures/TestSupport.h"
+#include "tests/unit/player/PlayerTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <xvid.h>
+}
+
+#include "media/CH264StreamHeaderManager.h"
+
+namespace {
+
+using namespace dvr;
+using namespace dvr::player;
+
+constexpr int WIDTH = 704;
+constexpr int HEIGHT = 576;
+constexpr int FRAMES = 300;
+constexpr int KEY_INTERVAL = 25;
+constexpr int PATCHED_MACROBLOCKS = 40;
+
+struct Recording {
+    test::TempDir dir;
+    std::filesystem::path path;
+    std::vector<std::vector<uint8_t>> payloads;
+};
+
+void build(Recording& rec)
+{
+    {
+        rec.path = rec.dir / "01.H264";
+        test::H264Writer writer(WIDTH, HEIGHT);
+        std::vector<test::FixtureBlock> blocks;
+        test::YuvPicture picture;
+        const int mbw = WIDTH / 16;
+        const int mbh = HEIGHT / 16;
+        for (int i = 0; i < FRAMES; ++i) {
+            if (i % 15 == 0)
+                blocks.emplace_back();
+            test::FixtureFrame f;
+            f.header.width = WIDTH;
+            f.header.height = HEIGHT;
+            f.header.kind = test::kInterlacedKind;
+            f.header.seconds = 1767225600 + static_cast<uint32_t>(i / 12);
+            const bool key = i % KEY_INTERVAL == 0;
+            f.header.frameType = key ? test::kKeyFrameType : test::kNonKeyFrameType;
+            if (key) {
+                picture = test::makeChannelPicture(i / KEY_INTERVAL % 16, WIDTH, HEIGHT);
+                f.payload = writer.keyFrame(picture);
+            } else {
+                std::vector<std::pair<int, int>> mbs;
+                const test::YuvPicture noise = test::makeNoisePicture(WIDTH, HEIGHT, i);
+                for (int k = 0; k < PATCHED_MACROBLOCKS; ++k) {
+                    const int mb = (i * 131 + k * 37) % (mbw * mbh);
+                    mbs.emplace_back(mb % mbw, mb / mbw);
+                    for (int row = 0; row < 16; ++row)
+                        std::memcpy(&picture.y[static_cast<size_t>((mb / mbw) * 16 + row) * WIDTH +
+                                               (mb % mbw) * 16],
+                                    &noise.y[static_cast<size_t>((mb / mbw) * 16 + row) * WIDTH +
+                                             (mb % mbw) * 16],
+                                    16);
+                }
+                f.payload = writer.patchFrame(picture, mbs);
+            }
+            rec.payloads.push_back(f.payload);
+            blocks.back().push_back(std::move(f));
+        }
+        test::makeLiveRecording(blocks, rec.path);
+    }
+}
+
+Recording& recording()
+{
+    static Recording rec;
+    static const bool built = (build(rec), true);
+    (void)built;
+    return rec;
+}
+
+void FfmpegDecode(benchmark::State& state)
+{
+    Recording& rec = recording();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    avcodec_open2(ctx, codec, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    std::vector<uint8_t> sets(CH264StreamHeaderManager::kMaxHeaderBytes +
+                              AV_INPUT_BUFFER_PADDING_SIZE);
+    std::size_t setLength = 0;
+    CH264StreamHeaderManager manager;
+    manager.MakeHeader(WIDTH, HEIGHT, sets.data(), sets.size(), setLength);
+    auto decode = [&](const uint8_t* data, std::size_t length) {
+        av_new_packet(packet, static_cast<int>(length));
+        std::memcpy(packet->data, data, length);
+        avcodec_send_packet(ctx, packet);
+        av_packet_unref(packet);
+        int pictures = 0;
+        while (avcodec_receive_frame(ctx, frame) == 0)
+            ++pictures;
+        return pictures;
+    };
+    decode(sets.data(), setLength);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (const auto& p : rec.payloads)
+            frames += decode(p.data(), p.size());
+    }
+    state.SetItemsProcessed(frames);
+    state.counters["us_per_frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::kIs1000);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+}
+
+class NoWaitClock final : public PlaybackClock {
+public:
+    int64_t NowMs() override { return 0; }
+    void SleepMs(int64_t, std::stop_token) override {}
+};
+
+class EndListener final : public PlaybackListener {
+public:
+    void OnPlaybackStopped(int) override
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_stops;
+        m_cv.notify_all();
+    }
+    void OnTimeBarPosition(int64_t) override {}
+    void waitStops(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_stops >= count; });
+    }
+    int stops()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stops;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_stops = 0;
+};
+
+// Takes the planes as a window does: into its own picture of the surface size.
+class HandoverSink final : public PlayerVideoSink {
+public:
+    explicit HandoverSink(bool convert) : m_convert(convert), m_bgra(WIDTH * HEIGHT * 4)
+    {
+        xvid_gbl_init_t init{};
+        init.version = XVID_VERSION;
+        xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr);
+        m_y.resize(WIDTH * HEIGHT);
+        m_u.resize(WIDTH * HEIGHT / 4);
+        m_v.resize(WIDTH * HEIGHT / 4);
+    }
+    void PutYV12(const PlayerPicture& p) override
+    {
+        const int w = std::min(p.width, WIDTH);
+        const int h = std::min(p.height, HEIGHT);
+        if (m_convert) {
+            xvid_gbl_convert_t c{};
+            c.version = XVID_VERSION;
+            c.input.csp = XVID_CSP_PLANAR;
+            c.input.plane[0] = const_cast<uint8_t*>(p.y);
+            c.input.plane[1] = const_cast<uint8_t*>(p.u);
+            c.input.plane[2] = const_cast<uint8_t*>(p.v);
+            c.input.stride[0] = p.yStride;
+            c.input.stride[1] = p.uStride;
+            c.input.stride[2] = p.vStride;
+            c.output.csp = XVID_CSP_BGRA;
+            c.output.plane[0] = m_bgra.data();
+            c.output.stride[0] = WIDTH * 4;
+            c.width = w;
+            c.height = h;
+            xvid_global(nullptr, XVID_GBL_CONVERT, &c, nullptr);
+            return;
+        }
+        for (int r = 0; r < h; ++r)
+            std::memcpy(&m_y[static_cast<size_t>(r) * WIDTH],
+                        p.y + static_cast<size_t>(r) * p.yStride, static_cast<size_t>(w));
+        for (int r = 0; r < h / 2; ++r) {
+            std::memcpy(&m_u[static_cast<size_t>(r) * WIDTH / 2],
+                        p.u + static_cast<size_t>(r) * p.uStride, static_cast<size_t>(w / 2));
+            std::memcpy(&m_v[static_cast<size_t>(r) * WIDTH / 2],
+                        p.v + static_cast<size_t>(r) * p.vStride, static_cast<size_t>(w / 2));
+        }
+    }
+    void Present(const ChildOsd& osd) override { benchmark::DoNotOptimize(osd.text.size()); }
+    void ShowNoSignal() override {}
+
+private:
+    bool m_convert;
+    std::vector<uint8_t> m_bgra;
+    std::vector<uint8_t> m_y, m_u, m_v;
+};
+
+void Playback(benchmark::State& state, bool convert)
+{
+    Recording& rec = recording();
+    InitPlayerDeinterlace();
+    HandoverSink sink(convert);
+    EndListener listener;
+    NoWaitClock clock;
+    PlaybackEngineOptions options;
+    options.sinks[1] = &sink;
+    options.listener = &listener;
+    options.clock = &clock;
+    PlaybackEngine engine(options);
+    engine.Start();
+    engine.SetSingleFile(true);
+    if (!test::putIntoChannel(engine, 1, rec.path)) {
+        state.SkipWithError("cannot open the recording");
+        return;
+    }
+    engine.SetFilesOpened(true);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (engine.State(1) != ChannelState::Pause)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int stops = listener.stops();
+        state.ResumeTiming();
+        engine.Play();
+        listener.waitStops(stops + 1); // frames 1 .. 299, then the end of the file
+        frames += FRAMES - 1;
+    }
+    state.SetItemsProcessed(frames);
+    state.counters["us_per_frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::kIs1000);
+    state.counters["comb"] = DefaultPlayerDeinterlace() ? 1 : 0;
+    engine.Shutdown();
+}
+
+void PlaybackHandover(benchmark::State& state)
+{
+    Playback(state, false);
+}
+
+void PlaybackConvert(benchmark::State& state)
+{
+    Playback(state, true);
+}
+
+BENCHMARK(FfmpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(PlaybackHandover)
+    ->Name("Playback/Handover")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK(PlaybackConvert)
+    ->Name("Playback/Convert")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+#pragma once
+// What the indexing dialog does to a folder before FOLDER opens it:
+// 1. names: every file is brought to the form of its two-digit channel and
+//    ".H264" (video) or ".g723" (audio); ".H264", ".AVI" and files already so
+//    named stay (extensions compared case-sensitively);
+// 2. indexes: every ".H264" file keeps its index when it has one, and gets one
+//    built and appended when it has none.
+// Safe renaming: only names that start with a channel 01..16 are renamed,
+// video only when its content looks like a recording, never over an existing
+// file; every file left alone is reported. An index is appended only to a file
+// that looks like a recording.
+//
+// PrepareFolderNames runs on the UI thread (it is quick); IndexFolderFiles is
+// the long job for an IndexingWorker.
+
+#include "player/core/IndexingWorker.h"
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dvr::player {
+
+enum class SkipReason {
+    NotChannelName, // the name does not start with 01..16
+    NotRecording,   // the content does not look like a channel file
+    TargetExists,   // a file of the new name is there already
+    RenameFailed,   // the system refused the rename
+};
+
+struct RenamedFile {
+    std::filesystem::path from;
+    std::filesystem::path to;
+};
+
+struct SkippedFile {
+    std::filesystem::path file;
+    SkipReason reason = SkipReason::NotChannelName;
+};
+
+// The report line of a file left alone: "<path> not renamed: <reason>" or,
+// for a file without index that is no recording, "<path> not indexed: <reason>".
+std::string SkippedFileText(const SkippedFile& skipped, bool indexing = false);
+
+// Renames `from` to `to` unless a file of that name exists. Nothing when done,
+// else why not.
+std::optional<SkipReason> RenameSafely(const std::filesystem::path& from,
+                                       const std::filesystem::path& to);
+
+struct FolderNames {
+    bool listed = false; // false: the folder cannot be read
+    int videoFiles = 0;  // ".H264" files after the renames
+    std::vector<RenamedFile> renamed;
+    std::vector<SkippedFile> skipped;
+};
+
+FolderNames PrepareFolderNames(const std::filesystem::path& folder);
+
+struct FolderIndexResult {
+    bool aborted = false;
+    bool buildFailed = false; // a build failed; the later files were not looked at
+    int filesDone = 0;
+    std::vector<std::filesystem::path> built;  // index built and appended
+    std::vector<std::filesystem::path> loaded; // index present
+    std::vector<SkippedFile> skipped;          // no index, not a recording
+};
+
+// The "H264 FILE %d / %d" counter.
+std::string IndexCounterText(int done, int total);
+
+// Indexes every ".H264" file of the folder in name order, writing `progress`
+// (file name, files done of `totalFiles`, bytes of the current file) and
+// stopping at `abort` (a scan in progress stops too and appends nothing).
+FolderIndexResult IndexFolderFiles(const std::filesystem::path& folder, int totalFiles,
+                                   IndexingProgress& progress, const std::atomic<bool>& abort);
+
+} // namespace dvr::player

@@ -1,0 +1,38 @@
+#pragma once
+// The delays and time limits of the viewer's connection, in one place, so that
+// tests can shorten them. Default-constructed it holds the values the viewer
+// runs with; a test copies it and shortens what it needs before handing it to
+// the objects it builds. Plain values: copy it, never share it between threads
+// while one of them changes it.
+
+#include <chrono>
+
+namespace dvr {
+
+struct ViewerTiming {
+    using ms = std::chrono::milliseconds;
+
+    // A TCP connect to the recorder (control or stream socket) must complete
+    // within this time.
+    ms connectLimit{3000};
+    // From the login request to the recorder's information: without it by then
+    // the attempt ends with "Connect Fail.".
+    ms loginAnswerLimit{10000};
+    // Pause of the control receiver after each message (5 ms and 1 ms), so a
+    // burst such as the whole settings set is taken at a bounded rate.
+    ms messagePause{6};
+
+    // Disconnect: after CMD_AUDIO_OFF, after CMD_TALK_OFF, after each socket is
+    // shut down, and between stopping the health window's refresh and hiding it.
+    ms audioOffPause{400};
+    ms talkOffPause{200};
+    ms socketClosePause{50};
+    ms healthHidePause{500};
+
+    // Periods of the main window's one-shot timers that the connection starts:
+    // 962 (clean-up after Disconnect) and 964 (repaint of the panes' frames).
+    ms cleanupDelay{2000};
+    ms repaintDelay{2000};
+};
+
+} // namespace dvr
