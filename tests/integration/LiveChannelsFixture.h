@@ -73,13 +73,14 @@ protected:
 
     LiveOpenResult open(const LiveSession& session)
     {
-        return m_live->OpenChannels(session, loopbackConnector(m_sim->basePort()));
+        return m_live->OpenChannels(session, m_sockets.connector(m_sim->basePort()));
     }
 
     void close()
     {
         m_live->Stop();
         m_live->Join();
+        m_sockets.free();
     }
 
     TestSink& sink(int channel) { return m_sinks[static_cast<size_t>(channel)]; }
@@ -99,6 +100,7 @@ protected:
     TestListener m_listener;
     std::unique_ptr<sim::RecorderSim> m_sim;
     std::unique_ptr<ControlClient> m_control;
+    LoopbackSockets m_sockets;
     std::unique_ptr<LiveChannels> m_live;
     int m_channels = 4;
     int m_width = 352;

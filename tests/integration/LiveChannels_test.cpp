@@ -4,6 +4,7 @@
 // channels hidden from the user, the faults a recorder can send, and many
 // openings and closings without a thread or socket left behind.
 
+#include "tests/fixtures/ConnectionTestSupport.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/fixtures/YuvPicture.h"
@@ -16,7 +17,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -26,17 +26,6 @@ using dvr::sim::RecorderConfig;
 using dvr::sim::RecorderSim;
 using dvr::sim::StreamFault;
 
-namespace {
-
-size_t entriesIn(const char* folder)
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-        ++n;
-    return n;
-}
-
-} // namespace
 
 
 TEST_F(LiveChannelsTest, OpensEveryChannelAndShowsItsPictures)
@@ -44,7 +33,7 @@ TEST_F(LiveChannelsTest, OpensEveryChannelAndShowsItsPictures)
     LiveTiming timing; // the real 300 ms between two channels
     SetUpRecorder(recorder(4), timing);
     std::vector<std::chrono::steady_clock::time_point> connects;
-    auto connector = loopbackConnector(m_sim->basePort());
+    auto connector = m_sockets.connector(m_sim->basePort());
     std::vector<int> offsets;
     const auto result = m_live->OpenChannels(admin(), [&](int offset) {
         connects.push_back(std::chrono::steady_clock::now());
@@ -55,12 +44,8 @@ TEST_F(LiveChannelsTest, OpensEveryChannelAndShowsItsPictures)
     EXPECT_EQ(offsets, (std::vector<int>{1, 2, 3, 4}));
     for (size_t i = 1; i < connects.size(); ++i)
         EXPECT_GE(connects[i] - connects[i - 1], 300ms);
-    // The camera titles were asked for first.
-    ASSERT_TRUE(m_sim->waitForCommand(CMD_GROUP_END, kLimit));
-    const auto codes = m_sim->receivedCodes();
-    ASSERT_GE(codes.size(), 2u);
-    EXPECT_EQ(codes[0], CMD_GET_CAMERA_IDS);
-    EXPECT_EQ(codes[1], CMD_GROUP_END);
+    // Nothing goes out on the control connection at the opening: no layout, no mask.
+    EXPECT_EQ(m_sim->receivedCount(), 0u);
 
     for (int c = 1; c <= 4; ++c) {
         SCOPED_TRACE(c);
@@ -262,7 +247,7 @@ TEST_F(LiveChannelsTest, StopDuringTheOpeningGivesUp)
     SetUpRecorder(recorder(4), timing);
     std::atomic<bool> cancel{false};
     std::thread opener([&] {
-        const auto result = m_live->OpenChannels(admin(), loopbackConnector(m_sim->basePort()),
+        const auto result = m_live->OpenChannels(admin(), m_sockets.connector(m_sim->basePort()),
                                                  [&] { return cancel.load(); });
         EXPECT_EQ(result.failedChannel, 1);
     });
@@ -283,8 +268,7 @@ TEST_F(LiveChannelsTest, ManyOpeningsAndClosingsLeaveNothingBehind)
     ASSERT_TRUE(waitForPictures(4, 1));
     close();
     ASSERT_TRUE(m_sim->streamLog().waitForOpenConnections(0, kLimit));
-    const size_t threads = entriesIn("/proc/self/task");
-    const size_t files = entriesIn("/proc/self/fd");
+    const auto before = test::ProcessResources::now();
     for (int cycle = 0; cycle < 20; ++cycle) {
         ASSERT_TRUE(open(admin()).ok()) << cycle;
         EXPECT_EQ(m_live->runningStreams(), 4);
@@ -295,10 +279,7 @@ TEST_F(LiveChannelsTest, ManyOpeningsAndClosingsLeaveNothingBehind)
         EXPECT_EQ(m_live->runningStreams(), 0);
     }
     EXPECT_TRUE(m_sim->streamLog().waitForOpenConnections(0, kLimit));
-    EXPECT_TRUE(test::waitFor([&] { return entriesIn("/proc/self/task") <= threads; }, kLimit))
-        << entriesIn("/proc/self/task") << " threads, " << threads << " before";
-    EXPECT_TRUE(test::waitFor([&] { return entriesIn("/proc/self/fd") <= files; }, kLimit))
-        << entriesIn("/proc/self/fd") << " files, " << files << " before";
+    EXPECT_TRUE(test::backTo(before));
     EXPECT_EQ(m_sim->streamLog().connections(1), 21);
 }
 

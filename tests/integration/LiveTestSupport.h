@@ -221,15 +221,32 @@ private:
     std::unique_ptr<net::TcpSocket> m_socket;
 };
 
-// Connects P + offset on loopback, as the connection's ConnectSocket does.
-inline LiveChannels::Connector loopbackConnector(uint16_t basePort)
-{
-    return [basePort](int offset) -> std::unique_ptr<net::TcpSocket> {
-        auto result = net::TcpSocket::connect(
-            net::Endpoint::loopback(static_cast<uint16_t>(basePort + offset)),
-            std::chrono::seconds(3));
-        return std::move(result.socket);
-    };
-}
+// The stream sockets' slots, as the connection keeps them: connects P + offset
+// on loopback and keeps the socket until free() (after LiveChannels::Join).
+class LoopbackSockets {
+public:
+    LiveChannels::Connector connector(uint16_t basePort)
+    {
+        return [this, basePort](int offset) -> net::TcpSocket* {
+            auto result = net::TcpSocket::connect(
+                net::Endpoint::loopback(static_cast<uint16_t>(basePort + offset)),
+                std::chrono::seconds(3));
+            if (!result)
+                return nullptr;
+            std::lock_guard lock(m_mutex);
+            m_sockets.push_back(std::move(result.socket));
+            return m_sockets.back().get();
+        };
+    }
+    void free()
+    {
+        std::lock_guard lock(m_mutex);
+        m_sockets.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<net::TcpSocket>> m_sockets;
+};
 
 } // namespace dvr::livetest

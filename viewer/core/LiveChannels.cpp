@@ -98,9 +98,6 @@ LiveOpenResult LiveChannels::OpenChannels(const LiveSession& session, const Conn
     for (int c = 1; c <= n; ++c)
         m_context.shown[static_cast<size_t>(c)].store(true);
 
-    sendControl(cameraIdsRequest());
-    sendControl(groupEnd());
-
     auto log = [this](const char* text) {
         if (m_context.listener)
             m_context.listener->writeEventLog(text);
@@ -111,7 +108,7 @@ LiveOpenResult LiveChannels::OpenChannels(const LiveSession& session, const Conn
             if (m_stopping || (cancelled && cancelled()))
                 return {c};
         }
-        std::unique_ptr<net::TcpSocket> socket = connect ? connect(c) : nullptr;
+        net::TcpSocket* socket = connect ? connect(c) : nullptr;
         if (!socket) {
             log(kStreamSocketError);
             return {c};
@@ -123,7 +120,7 @@ LiveOpenResult LiveChannels::OpenChannels(const LiveSession& session, const Conn
             if (m_stopping)
                 return {c};
             auto& slot = m_streams[static_cast<size_t>(c)];
-            slot = std::make_unique<LiveStream>(c, std::move(socket), m_context);
+            slot = std::make_unique<LiveStream>(c, *socket, m_context);
             slot->start();
             started = slot.get();
         }

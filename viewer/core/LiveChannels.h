@@ -2,10 +2,11 @@
 // The live channels of one recorder connection: the stream connections to
 // base port P + 1 .. P + N, one stream thread each (LiveStream), the channels'
 // shown flags, the layout number the captions carry and the local settings the
-// threads read. The recorder connection owns one and calls it at the hand-over
-// after the recorder's information (OpenChannels), at each layout change
-// (ApplyLayout), after the local settings dialog (SendViewFrameFlag) and in
-// Disconnect (Stop, then Join once every other thread has been woken).
+// threads read. The live view (LiveView, the connection's ChannelOpener) calls
+// it at the hand-over after the recorder's information and the camera-title
+// request (OpenChannels), at each layout change (ApplyLayout), after the local
+// settings dialog (SendViewFrameFlag) and in Disconnect (Stop, then Join once
+// the connection has shut the sockets down).
 //
 //     LiveChannels live(timing);
 //     live.setSink(c, &window[c]);              // 1..16, the panes
@@ -16,7 +17,7 @@
 //     live.setLocalSettings(ini);
 //     // receiver thread, once N is known:
 //     auto result = live.OpenChannels(session,
-//         [&](int offset) { return connection.ConnectSocket(offset); },
+//         [&](int offset) { ...ConnectSocket(offset) into the connection's slot... },
 //         [&] { return connection.stopRequested(); });
 //     if (!result.ok()) ...the connection is torn down (posted to the UI thread)...
 //     live.SendViewFrameFlag(true);
@@ -35,8 +36,10 @@
 //    sinks, the view source and the recorder, whose calls never wait on the UI
 //    thread; no stream thread stops or joins anything.
 // Join: stop flags, shutdown() of every stream socket (which wakes a blocked
-// receive), join every thread, then close and free the sockets. Nothing of a
-// connection outlives Join; the next OpenChannels starts afresh.
+// receive), join every thread. The sockets belong to the caller of
+// OpenChannels (the connection's slots), who closes and frees them after Join
+// has returned. Nothing of a connection outlives Join; the next OpenChannels
+// starts afresh.
 
 #include "media/IniSettings.h"
 #include "platform/net/NetResult.h"
@@ -72,9 +75,10 @@ struct LiveOpenResult {
 
 class LiveChannels {
 public:
-    // Makes a blocking TCP connection to P + portOffset of the recorder, or
-    // gives null after reporting the failure ("Connect Fail.").
-    using Connector = std::function<std::unique_ptr<net::TcpSocket>(int portOffset)>;
+    // Makes a blocking TCP connection to P + portOffset of the recorder and
+    // keeps it until Join has returned, or gives null after reporting the
+    // failure ("Connect Fail.").
+    using Connector = std::function<net::TcpSocket*(int portOffset)>;
     // Sends one message on the control socket.
     using ControlSender = std::function<net::NetResult(const Message& message)>;
 
@@ -96,8 +100,7 @@ public:
     void setLocalSettings(const IniSettings& settings);
 
     // The hand-over once the channel count N is known: marks channels 1..N
-    // shown (the panes keep their layout), asks for the camera titles
-    // (CMD_GET_CAMERA_IDS, CMD_GROUP_END), then for c = 1..N connects P + c,
+    // shown (the panes keep their layout), then for c = 1..N connects P + c,
     // starts the channel's thread, waits channelOpenGap and asks for the
     // first block (not for a channel hidden from the user). A channel that
     // cannot be connected ("Stream Socket Error") or asked ("Stream Socket

@@ -27,9 +27,8 @@ bool isFailure(RecordWrite result)
 
 } // namespace
 
-LiveStream::LiveStream(int channel, std::unique_ptr<net::TcpSocket> socket,
-                       const LiveStreamContext& context)
-    : m_channel(channel), m_socket(std::move(socket)), m_context(context),
+LiveStream::LiveStream(int channel, net::TcpSocket& socket, const LiveStreamContext& context)
+    : m_channel(channel), m_socket(socket), m_context(context),
       m_sink(channel >= 1 && channel <= 16 ? context.sinks[static_cast<size_t>(channel)] : nullptr)
 {
 }
@@ -48,7 +47,7 @@ void LiveStream::start()
 
 bool LiveStream::requestBlock()
 {
-    return m_socket && m_socket->sendAll(NEXT_LIVE_BLOCK) == net::NetResult::ok;
+    return m_socket.sendAll(NEXT_LIVE_BLOCK) == net::NetResult::ok;
 }
 
 void LiveStream::requestStop()
@@ -62,16 +61,13 @@ void LiveStream::requestStop()
 
 void LiveStream::shutdown()
 {
-    if (m_socket)
-        m_socket->shutdown();
+    m_socket.shutdown();
 }
 
 void LiveStream::join()
 {
     if (m_thread.joinable())
         m_thread.join();
-    if (m_socket)
-        m_socket->close();
 }
 
 bool LiveStream::pause(std::chrono::milliseconds interval)
@@ -115,7 +111,7 @@ StreamEnd LiveStream::StreamThread()
 
     while (!m_stop.load()) {
         std::array<uint8_t, kBlockLengthDigits> digits{};
-        if (m_socket->receiveExact(digits) != net::NetResult::ok)
+        if (m_socket.receiveExact(digits) != net::NetResult::ok)
             return StreamEnd::Closed;
         const std::optional<uint32_t> length = parseStreamBlockLength(digits);
         if (!length)
@@ -127,7 +123,7 @@ StreamEnd LiveStream::StreamThread()
             continue;
         }
         const std::span<uint8_t> block(buffer.data(), *length);
-        if (m_socket->receiveExact(block) != net::NetResult::ok)
+        if (m_socket.receiveExact(block) != net::NetResult::ok)
             return StreamEnd::Closed;
 
         const bool hidden = m_context.session.hidden(m_channel);

@@ -16,7 +16,9 @@
 // requestStop() (flag, wakes the pacing sleep), shutdown() of the socket
 // (wakes a blocked receive), join(). requestBlock() may be called from any
 // thread (the socket serialises sends). Everything else of the stream thread
-// (decoder, block buffer, frame table, caption) is its own.
+// (decoder, block buffer, frame table, caption) is its own. The socket is
+// borrowed: its owner (the recorder connection's slot) closes and frees it
+// only after join() has returned.
 
 #include "platform/net/TcpSocket.h"
 #include "viewer/core/LiveChannelsListener.h"
@@ -25,7 +27,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -41,8 +42,7 @@ class LiveDecoder;
 
 class LiveStream {
 public:
-    LiveStream(int channel, std::unique_ptr<net::TcpSocket> socket,
-               const LiveStreamContext& context);
+    LiveStream(int channel, net::TcpSocket& socket, const LiveStreamContext& context);
     // Stops, shuts the socket down and joins.
     ~LiveStream();
     LiveStream(const LiveStream&) = delete;
@@ -55,7 +55,7 @@ public:
     void requestStop();
     // Wakes a blocked receive (the thread then ends). Any thread.
     void shutdown();
-    // Waits for the thread; then closes the socket. The owner's thread.
+    // Waits for the thread. The owner's thread.
     void join();
 
     int channel() const { return m_channel; }
@@ -74,7 +74,7 @@ private:
     void record(std::span<const uint8_t> block, const CMPEG4FileIdx& index);
 
     const int m_channel;
-    std::unique_ptr<net::TcpSocket> m_socket;
+    net::TcpSocket& m_socket;
     const LiveStreamContext& m_context;
     LiveVideoSink* const m_sink;
 
