@@ -15,6 +15,7 @@
 // one core per frame.
 
 #include "media/CH264StreamHeaderManager.h"
+#include "media/LiveDeinterlace.h"
 #include "tests/fixtures/H264Writer.h"
 #include "tests/fixtures/YuvPicture.h"
 #include "viewer/core/LiveDecoder.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -30,6 +32,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -38,8 +41,16 @@ namespace {
 
 constexpr int kWidth = 704;
 constexpr int kHeight = 576;
-constexpr int kPaneWidth = 766;
-constexpr int kPaneHeight = 576;
+// Pane images: the one-channel pane (the video surface, 766 x 576), a pane of
+// the 16-pane layout (189 x 141), and the picture's own size (no scaling,
+// for comparison: the conversion alone).
+struct PaneSize {
+    int width;
+    int height;
+    const char* name;
+};
+constexpr PaneSize kPaneSizes[] = {
+    {766, 576, "1-pane 766x576"}, {189, 141, "16-pane 189x141"}, {704, 576, "unscaled 704x576"}};
 constexpr int kFrames = 50; // two key frame intervals
 
 using Frames = std::vector<std::vector<uint8_t>>;
@@ -203,27 +214,33 @@ BENCHMARK(BM_DecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // the puts write under the window's lock (bilinear, to BGRA at the pane's
 // size), and the image a present shows.
 struct Pane {
-    std::mutex lock;
-    SwsContext* scaler = nullptr;
-    std::vector<uint8_t> back = std::vector<uint8_t>(size_t{kPaneWidth} * kPaneHeight * 4);
-    std::vector<uint8_t> shown = std::vector<uint8_t>(size_t{kPaneWidth} * kPaneHeight * 4);
-
-    Pane() = default;
+    explicit Pane(const PaneSize& size)
+        : width(size.width), height(size.height),
+          back(static_cast<size_t>(width) * height * 4), shown(back.size())
+    {
+    }
     Pane(const Pane&) = delete;
     Pane& operator=(const Pane&) = delete;
     ~Pane() { sws_freeContext(scaler); }
 
-    void scale(const uint8_t* const planes[3], const int strides[3], int width, int height)
+    const int width;
+    const int height;
+    std::mutex lock;
+    SwsContext* scaler = nullptr;
+    std::vector<uint8_t> back;
+    std::vector<uint8_t> shown;
+
+    void scale(const uint8_t* const planes[3], const int strides[3], int srcWidth, int srcHeight)
     {
-        scaler = sws_getCachedContext(scaler, width, height, AV_PIX_FMT_YUV420P, kPaneWidth,
-                                      kPaneHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                      nullptr, nullptr);
+        scaler = sws_getCachedContext(scaler, srcWidth, srcHeight, AV_PIX_FMT_YUV420P, width,
+                                      height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr);
         // The scaler reads four planes and strides.
         const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
         const int srcStride[4] = {strides[0], strides[1], strides[2], 0};
         uint8_t* const dst[4] = {back.data(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {kPaneWidth * 4, 0, 0, 0};
-        sws_scale(scaler, src, srcStride, 0, height, dst, dstStride);
+        const int dstStride[4] = {width * 4, 0, 0, 0};
+        sws_scale(scaler, src, srcStride, 0, srcHeight, dst, dstStride);
     }
     void put(const dvr::LivePicture& p)
     {
@@ -249,7 +266,8 @@ void BM_LivePath(benchmark::State& state)
     }
     dvr::LiveDecoder decoder;
     decoder.open();
-    Pane pane;
+    const PaneSize& size = kPaneSizes[state.range(1)];
+    Pane pane(size);
     size_t i = 0;
     int pictures = 0;
     for (auto _ : state) {
@@ -262,9 +280,11 @@ void BM_LivePath(benchmark::State& state)
         i = (i + 1) % frames.size();
     }
     state.counters["pictures"] = pictures;
-    state.SetLabel(streamName(static_cast<int>(state.range(0))));
+    state.SetLabel(std::string(streamName(static_cast<int>(state.range(0)))) + ", " + size.name);
 }
-BENCHMARK(BM_LivePath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePath)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 // The parts of the path on their own, for tuning.
 void BM_ScaleToPane(benchmark::State& state)
@@ -272,14 +292,40 @@ void BM_ScaleToPane(benchmark::State& state)
     const dvr::test::YuvPicture picture = dvr::test::makeNoisePicture(kWidth, kHeight, 3);
     const uint8_t* planes[3] = {picture.y.data(), picture.u.data(), picture.v.data()};
     const int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
-    Pane pane;
+    const PaneSize& size = kPaneSizes[state.range(0)];
+    Pane pane(size);
     for (auto _ : state) {
         pane.scale(planes, strides, kWidth, kHeight);
         benchmark::DoNotOptimize(pane.back.data());
     }
+    state.SetLabel(size.name);
 }
-BENCHMARK(BM_ScaleToPane)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleToPane)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_LiveDeinterlace(benchmark::State& state)
+{
+    const dvr::test::YuvPicture picture = dvr::test::makeNoisePicture(kWidth, kHeight, 5);
+    dvr::test::YuvPicture out = picture;
+    const uint8_t* src[3] = {picture.y.data(), picture.u.data(), picture.v.data()};
+    uint8_t* dst[3] = {out.y.data(), out.u.data(), out.v.data()};
+    const int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
+    for (auto _ : state) {
+        dvr::LiveDeinterlace(src, strides, dst, strides, kWidth, kHeight);
+        benchmark::DoNotOptimize(out.y.data());
+    }
+}
+BENCHMARK(BM_LiveDeinterlace)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The parameter sets alone give no picture, which FFmpeg reports each time.
+    av_log_set_level(AV_LOG_FATAL);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
