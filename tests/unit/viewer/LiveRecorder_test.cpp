@@ -22,20 +22,7 @@ namespace {
 using namespace dvr;
 using dvr::test::FixtureFrame;
 namespace fs = std::filesystem;
-
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute,
-                                                int second)
-{
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
+using dvr::test::localTime;
 
 FixtureFrame frameOf(size_t payload, bool key = true)
 {
