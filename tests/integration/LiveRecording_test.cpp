@@ -68,8 +68,11 @@ Bytes expectedData(const std::vector<Bytes>& blocks, size_t first, size_t last, 
 std::string expectedText(std::initializer_list<int> values)
 {
     std::string text;
-    for (int v : values)
-        text += (text.empty() ? "" : ",") + std::to_string(v);
+    for (int v : values) {
+        if (!text.empty())
+            text.push_back(',');
+        text.append(std::to_string(v));
+    }
     return text;
 }
 

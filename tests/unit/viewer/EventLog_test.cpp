@@ -121,8 +121,9 @@ TEST(EventLog, ConcurrentWritersNeverInterleave)
         writers.emplace_back([&, t] {
             EventLog& target = t % 3 == 2 ? searchWindow : log;
             for (int i = 0; i < kLines; ++i) {
-                const std::string text = "T" + std::to_string(t) + " line " + std::to_string(i) +
-                                         " " + std::string(200, static_cast<char>('a' + t));
+                std::string text(1, 'T');
+                text.append(std::to_string(t)).append(" line ").append(std::to_string(i));
+                text.append(1, ' ').append(200, static_cast<char>('a' + t));
                 EXPECT_TRUE(target.write("192.168.100.200", text));
             }
         });
