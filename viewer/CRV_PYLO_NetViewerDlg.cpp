@@ -14,10 +14,10 @@
 #include "viewer/core/ClientCommands.h"
 #include "viewer/core/ClockTexts.h"
 #include "viewer/core/MainWindowControls.h"
-#include "viewer/core/MainWindowTexts.h"
 #include "viewer/core/MainWindowTimers.h"
 
 #include <QIcon>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -50,13 +50,21 @@ QString accessibleNameOf(const dvr::skin::ButtonPlace& place)
 
 } // namespace
 
-CRV_PYLO_NetViewerDlg::CRV_PYLO_NetViewerDlg(QWidget* parent, dvr::ViewerTiming timing)
+CRV_PYLO_NetViewerDlg::CRV_PYLO_NetViewerDlg(QWidget* parent, dvr::ViewerTiming timing,
+                                             dvr::LiveTiming liveTiming)
     : QDialog(parent),
       m_timers([this](int id) { OnTimer(id); }, this),
       m_addressList(this),
+      m_live(std::make_unique<dvr::LiveView>(static_cast<dvr::ConnectionView&>(*this), liveTiming)),
       m_connection(std::make_unique<dvr::RecorderConnection>(
           static_cast<dvr::ConnectionView&>(*this), timing))
 {
+    // The live view sends through the connection, which joins the live
+    // view's threads before it goes.
+    dvr::RecorderConnection* connection = m_connection.get();
+    m_live->setControlSender(
+        [connection](const dvr::Message& message) { return connection->sendCommand(message); });
+    m_connection->setChannelOpener(m_live.get());
     m_connection->setDisconnectSteps(this);
     connect(&m_addressList, &CAddressList::entrySelected, this,
             [this](const QString& user, const QString& password) {
@@ -101,6 +109,7 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     PlaceCheckBoxes();
     PlaceDrawings();
     ConnectButtons();
+    ConnectLiveControls();
 
     m_volumeSlider =
         new dvr::ui::BitmapSlider(control::kVolumeSlider, QStringLiteral("Volume"), this);
@@ -122,6 +131,7 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     m_settings = dvr::loadStartupSettings(m_config, dvr::settingsFilePath(),
                                           dvr::SettingsOwner::viewer);
     m_connection->setLocalSettings(m_settings);
+    m_live->setLocalSettings(m_settings);
 
     CreateEventLog();
     m_timers.SetTimer(dvr::kRepaintTimerId, m_connection->timing().repaintDelay);
@@ -235,7 +245,13 @@ void CRV_PYLO_NetViewerDlg::CreateVideoWindows()
         window->setGeometry(20 + 191 * column, 20 + 143 * row, 189, 141);
         window->UpdateScreenRect();
         window->show();
+        connect(window, &CChildWindow::childClicked, this,
+                &CRV_PYLO_NetViewerDlg::OnSelectAudioChannel);
+        connect(window, &CChildWindow::childDblClicked, this,
+                &CRV_PYLO_NetViewerDlg::OnSelectChannel);
         m_videoWindows[k] = window;
+        m_videoSinks[k] = VideoWindowSink(window);
+        m_live->setSink(k + 1, &m_videoSinks[k]);
     }
     PresentPanes();
 }
@@ -256,6 +272,33 @@ void CRV_PYLO_NetViewerDlg::ShowNoSignalPanes()
     }
 }
 
+void CRV_PYLO_NetViewerDlg::ConnectLiveControls()
+{
+    const std::pair<int, int> splits[] = {
+        {control::kOneChannel, 1},   {control::kFourChannels, 4},  {control::kSixChannels, 6},
+        {control::kEightChannels, 8}, {control::kTenChannels, 10}, {control::kSixteenChannels, 16},
+    };
+    for (const auto& [id, panes] : splits)
+        connect(Button(id), &CSkinButton::clicked, this, [this, panes = panes] { OnSplit(panes); });
+    for (const dvr::skin::ButtonPlace& place : layout::MainButtons) {
+        const int id = place.controlId;
+        void (CRV_PYLO_NetViewerDlg::*handler)(int) = nullptr;
+        if (dvr::ptzCommandForControl(id))
+            handler = &CRV_PYLO_NetViewerDlg::OnPtzButton;
+        else if (dvr::presetDigitForControl(id))
+            handler = &CRV_PYLO_NetViewerDlg::OnPresetDigit;
+        else if (dvr::presetCommandForControl(id))
+            handler = &CRV_PYLO_NetViewerDlg::OnPresetButton;
+        if (handler)
+            connect(Button(id), &CSkinButton::clicked, this, [this, handler, id] { (this->*handler)(id); });
+    }
+    for (int k = 0; k < 16; ++k)
+        connect(CheckBox(control::channelBox(k)), &dvr::ui::SkinCheckBox::clicked, this,
+                [this, k] { OnChannelCheck(k + 1); });
+    connect(CheckBox(control::kRecordBox), &dvr::ui::SkinCheckBox::clicked, this,
+            &CRV_PYLO_NetViewerDlg::OnRecord);
+}
+
 void CRV_PYLO_NetViewerDlg::CreateEventLog()
 {
     if (!m_eventLog.create())
@@ -273,7 +316,7 @@ void CRV_PYLO_NetViewerDlg::SetStatusText(const QString& text)
 
 void CRV_PYLO_NetViewerDlg::DrawPresetNumber()
 {
-    m_presetDrawing->setText(QString::number(m_presetNumber));
+    m_presetDrawing->setText(QString::number(m_live ? m_live->preset().number() : 0));
 }
 
 void CRV_PYLO_NetViewerDlg::UpdateClock()
@@ -373,7 +416,7 @@ void CRV_PYLO_NetViewerDlg::OnRemoteSetup()
     if (!m_connection || !m_connection->state().connected())
         return;
     if (!m_connection->state().hasRight(dvr::UserRight::Setup)) {
-        dvr::ui::ShowMessage(QString::fromLatin1(dvr::text::kUserNotAuthorized), this);
+        dvr::ui::ShowMessage(QString::fromLatin1(dvr::kUserNotAuthorized), this);
         return;
     }
     // The settings are asked for once the remote setup dialog is there to
@@ -386,13 +429,13 @@ void CRV_PYLO_NetViewerDlg::OnRemoteSearch()
         return;
     const dvr::ConnectionState& state = m_connection->state();
     if (!state.hasRight(dvr::UserRight::Search)) {
-        dvr::ui::ShowMessage(QString::fromLatin1(dvr::text::kUserNotAuthorized), this);
+        dvr::ui::ShowMessage(QString::fromLatin1(dvr::kUserNotAuthorized), this);
         return;
     }
     if (state.searching())
         return;
     if (Recording()) {
-        dvr::ui::ShowMessage(QString::fromLatin1(dvr::text::kNotChangeChannelWhenRecording), this);
+        dvr::ui::ShowMessage(QString::fromLatin1(dvr::kNotChangeChannelWhenRecording), this);
         return;
     }
     // The live connection is handed to the remote search dialog once it is
@@ -406,7 +449,140 @@ void CRV_PYLO_NetViewerDlg::OnMinimise()
 
 bool CRV_PYLO_NetViewerDlg::Recording() const
 {
-    return CheckBox(control::kRecordBox)->isChecked();
+    return m_live && m_live->recording();
+}
+
+// --- live view: layouts, PTZ, presets, recording ---
+
+void CRV_PYLO_NetViewerDlg::OnSplit(int panes)
+{
+    if (m_connection)
+        ApplyLayout(m_live->OnSplit(panes, m_connection->state()));
+}
+
+void CRV_PYLO_NetViewerDlg::OnChannelCheck(int channel)
+{
+    if (m_connection)
+        ApplyLayout(m_live->OnChannelCheck(channel, m_connection->state()));
+    // The click ticked or unticked the box itself; the boxes show the panes.
+    SyncChannelChecks();
+}
+
+void CRV_PYLO_NetViewerDlg::OnSelectAudioChannel(int index)
+{
+    if (m_connection && m_live->OnSelectAudioChannel(index, m_connection->state()))
+        update();
+}
+
+void CRV_PYLO_NetViewerDlg::OnSelectChannel(int index)
+{
+    if (m_connection)
+        ApplyLayout(m_live->OnSelectChannel(index, m_connection->state()));
+}
+
+void CRV_PYLO_NetViewerDlg::OnPtzButton(int controlId)
+{
+    if (m_connection)
+        ApplyPtz(m_live->OnPtzButton(controlId, m_connection->state()));
+}
+
+void CRV_PYLO_NetViewerDlg::OnPresetDigit(int controlId)
+{
+    if (!m_live)
+        return;
+    m_live->OnPresetDigit(controlId);
+    DrawPresetNumber();
+}
+
+void CRV_PYLO_NetViewerDlg::OnPresetButton(int controlId)
+{
+    if (m_connection)
+        ApplyPtz(m_live->OnPresetButton(controlId, m_connection->state()));
+}
+
+void CRV_PYLO_NetViewerDlg::OnRecord()
+{
+    if (m_connection)
+        ApplyRecord(m_live->OnRecord(CheckBox(control::kRecordBox)->isChecked(),
+                                     m_connection->state()));
+}
+
+void CRV_PYLO_NetViewerDlg::ApplyLayout(const dvr::LayoutOutcome& outcome)
+{
+    if (outcome.restartInactivityTimer)
+        RestartInactivityTimer();
+    if (!outcome.messageBox.empty())
+        dvr::ui::ShowMessage(QString::fromStdString(outcome.messageBox), this);
+    if (!outcome.applied())
+        return;
+    for (CChildWindow* window : m_videoWindows)
+        window->hide();
+    for (const dvr::PanePlacement& pane : outcome.panes) {
+        if (pane.channel < 1 || pane.channel > 16)
+            continue;
+        CChildWindow* window = m_videoWindows[static_cast<std::size_t>(pane.channel - 1)];
+        window->setGeometry(pane.rect.left, pane.rect.top, pane.rect.width, pane.rect.height);
+        window->UpdateScreenRect();
+        window->show();
+    }
+    SyncChannelChecks();
+    update();
+}
+
+void CRV_PYLO_NetViewerDlg::ApplyPtz(const dvr::PtzOutcome& outcome)
+{
+    if (outcome.restartInactivityTimer)
+        RestartInactivityTimer();
+    if (!outcome.messageBox.empty())
+        dvr::ui::ShowMessage(QString::fromStdString(outcome.messageBox), this);
+    DrawPresetNumber();
+}
+
+void CRV_PYLO_NetViewerDlg::ApplyRecord(const dvr::RecordOutcome& outcome)
+{
+    CheckBox(control::kRecordBox)->setChecked(outcome.recording);
+    if (!outcome.statusText.empty())
+        SetStatusText(QString::fromStdString(outcome.statusText));
+}
+
+void CRV_PYLO_NetViewerDlg::RestartInactivityTimer()
+{
+    const int32_t logout = m_connection ? m_connection->state().logoutTime() : 0;
+    if (logout > 0)
+        m_timers.SetTimer(dvr::kInactivityTimerId, std::chrono::milliseconds(logout));
+}
+
+void CRV_PYLO_NetViewerDlg::SyncChannelChecks()
+{
+    if (!m_live)
+        return;
+    const dvr::ChannelFlags& visible = m_live->layout().channelChecks();
+    for (int k = 0; k < 16; ++k)
+        CheckBox(control::channelBox(k))->setChecked(visible[static_cast<std::size_t>(k + 1)]);
+}
+
+void CRV_PYLO_NetViewerDlg::paintEvent(QPaintEvent*)
+{
+    // Under the panes: the video area black, then each cell's outline (a
+    // 2-pixel line along its rectangle) in the gaps between the panes.
+    QPainter painter(this);
+    const dvr::PaneRect& area = dvr::kVideoArea;
+    painter.fillRect(QRect(area.left, area.top, area.width, area.height), Qt::black);
+    if (!m_live)
+        return;
+    for (const dvr::Outline& outline : m_live->layout().PaintOutlines()) {
+        const QColor colour = QColor::fromRgb(outline.colour);
+        const dvr::PaneRect& r = outline.rect;
+        const int pen = dvr::kOutlinePenWidth;
+        const int left = r.left - pen / 2;
+        const int top = r.top - pen / 2;
+        const int right = r.right() - pen / 2; // the line's first column
+        const int bottom = r.bottom() - pen / 2;
+        painter.fillRect(QRect(left, top, right - left + pen, pen), colour);
+        painter.fillRect(QRect(left, bottom, right - left + pen, pen), colour);
+        painter.fillRect(QRect(left, top, pen, bottom - top + pen), colour);
+        painter.fillRect(QRect(right, top, pen, bottom - top + pen), colour);
+    }
 }
 
 void CRV_PYLO_NetViewerDlg::moveEvent(QMoveEvent* event)
@@ -438,4 +614,5 @@ void CRV_PYLO_NetViewerDlg::Shutdown()
     // and the sockets freed before any window goes.
     m_connection->Disconnect();
     m_connection.reset();
+    m_live.reset();
 }

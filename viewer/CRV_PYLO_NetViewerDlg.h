@@ -20,9 +20,11 @@
 #include "media/IniSettings.h"
 #include "platform/ui/TimerTable.h"
 #include "viewer/CAddressList.h"
+#include "viewer/VideoWindowSink.h"
 #include "viewer/core/ConnectionView.h"
 #include "viewer/core/DisconnectSteps.h"
 #include "viewer/core/EventLog.h"
+#include "viewer/core/LiveView.h"
 #include "viewer/core/RecorderConnection.h"
 #include "viewer/core/ViewerTiming.h"
 
@@ -50,9 +52,10 @@ class CRV_PYLO_NetViewerDlg : public QDialog,
 
 public:
     // Builds the window and runs its start-up: skin, controls, timers, the
-    // record folder, Setting.ini, the event log. `timing`: the connection's
-    // delays and limits (tests shorten them).
-    explicit CRV_PYLO_NetViewerDlg(QWidget* parent = nullptr, dvr::ViewerTiming timing = {});
+    // record folder, Setting.ini, the event log. `timing`, `liveTiming`: the
+    // connection's and the live channels' delays and limits (tests shorten them).
+    explicit CRV_PYLO_NetViewerDlg(QWidget* parent = nullptr, dvr::ViewerTiming timing = {},
+                                   dvr::LiveTiming liveTiming = {});
     ~CRV_PYLO_NetViewerDlg() override;
 
     // --- controls, by control id (null for an unknown id) ---
@@ -74,8 +77,9 @@ public:
     // --- state that other windows read ---
     const IniSettings& Settings() const { return m_settings; }
     dvr::ui::TimerTable& Timers() { return m_timers; }
-    // The recorder connection; null once Shutdown() has run.
+    // The recorder connection and the live view; null once Shutdown() has run.
     dvr::RecorderConnection* Connection() const { return m_connection.get(); }
+    dvr::LiveView* Live() const { return m_live.get(); }
     const dvr::EventLog& EventLogFile() const { return m_eventLog; }
     // The user id and plain password of the address book entry clicked last.
     const QString& LoginUser() const { return m_loginUser; }
@@ -87,6 +91,18 @@ public:
     void OnPower();
     void OnRemoteSetup();
     void OnRemoteSearch();
+    // The layout buttons (1, 4, 6, 8, 10, 16 panes), a channel box (1..16),
+    // a click and a double-click on pane `index` (0..15).
+    void OnSplit(int layout);
+    void OnChannelCheck(int channel);
+    void OnSelectAudioChannel(int index);
+    void OnSelectChannel(int index);
+    // The PTZ keys, the preset digits and SET, CLEAR, GOTO, by control id.
+    void OnPtzButton(int controlId);
+    void OnPresetDigit(int controlId);
+    void OnPresetButton(int controlId);
+    // The record box was clicked.
+    void OnRecord();
 
     // Stops the connection and joins every thread; the window stays usable
     // only for being destroyed. Runs once; done() and the destructor call it.
@@ -96,6 +112,8 @@ public:
 
 protected:
     void moveEvent(QMoveEvent* event) override;
+    // The video area (black) and the outlines of the layout's cells.
+    void paintEvent(QPaintEvent* event) override;
 
 signals:
     // The status text changed (on the UI thread).
@@ -114,6 +132,7 @@ private:
     void PlaceCheckBoxes();
     void PlaceDrawings();
     void ConnectButtons();
+    void ConnectLiveControls();
     void CreateVideoWindows();
     void CreateEventLog();
 
@@ -129,8 +148,17 @@ private:
     void ShowNoSignalPanes();
 
     void OnMinimise();
-    // The record box is ticked (the live view is being recorded).
+    // The live view is being recorded.
     bool Recording() const;
+    // What a layout change asks of the window: message, inactivity timer,
+    // panes, channel boxes, repaint.
+    void ApplyLayout(const dvr::LayoutOutcome& outcome);
+    void ApplyPtz(const dvr::PtzOutcome& outcome);
+    void ApplyRecord(const dvr::RecordOutcome& outcome);
+    // Restarts the inactivity timer 966 when the user has a logout time.
+    void RestartInactivityTimer();
+    // The channel boxes show which channels' panes are on screen.
+    void SyncChannelChecks();
     // Ends the window: exec() returns.
     void EndDialog();
 
@@ -173,6 +201,8 @@ private:
     // Children 5001..5016; their owner (the connection's stream threads) is
     // joined before they go.
     std::array<CChildWindow*, 16> m_videoWindows{};
+    // The stream threads' way into the panes; they outlive those threads.
+    std::array<VideoWindowSink, 16> m_videoSinks{};
     FixedDrawing* m_statusDrawing = nullptr;
     FixedDrawing* m_clockDrawing = nullptr;
     FixedDrawing* m_presetDrawing = nullptr;
@@ -186,11 +216,12 @@ private:
     QString m_statusText;
     QString m_clockText;
     QString m_dateTimeText;
-    int m_presetNumber = 0;
     QString m_loginUser;
     QString m_loginPassword;
 
-    // Last member: destroyed first, so its threads are joined while
-    // everything they reach still exists.
+    // The last two members: destroyed first, the connection before the live
+    // view it joins, so every thread is joined while everything it reaches
+    // still exists.
+    std::unique_ptr<dvr::LiveView> m_live;
     std::unique_ptr<dvr::RecorderConnection> m_connection;
 };

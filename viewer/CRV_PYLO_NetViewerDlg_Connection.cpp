@@ -68,12 +68,7 @@ void CRV_PYLO_NetViewerDlg::refreshControls()
 
 void CRV_PYLO_NetViewerDlg::refreshChannelChecks()
 {
-    // The boxes show which channels are on screen: every pane in the 16-pane
-    // layout.
-    Post([this] {
-        for (int k = 0; k < 16; ++k)
-            CheckBox(dvr::control::channelBox(k))->setChecked(true);
-    });
+    Post([this] { SyncChannelChecks(); });
 }
 
 void CRV_PYLO_NetViewerDlg::startTimer(int timerId, std::chrono::milliseconds period)
@@ -101,7 +96,7 @@ void CRV_PYLO_NetViewerDlg::hideRemoteSearch()
 void CRV_PYLO_NetViewerDlg::stopRecording()
 {
     if (Recording())
-        CheckBox(dvr::control::kRecordBox)->setChecked(false);
+        ApplyRecord(m_live->StopRecording());
 }
 
 void CRV_PYLO_NetViewerDlg::stopHealthRefresh()
@@ -114,6 +109,8 @@ void CRV_PYLO_NetViewerDlg::hideHealthWindow()
 
 void CRV_PYLO_NetViewerDlg::reapplyLayout(int)
 {
+    if (m_connection)
+        ApplyLayout(m_live->ReapplyLayout(m_connection->state()));
 }
 
 void CRV_PYLO_NetViewerDlg::stopAudio()

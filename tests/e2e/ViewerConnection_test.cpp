@@ -3,12 +3,13 @@
 // the rights messages, the polling tail after events and the setup request,
 // the event log, and POWER and SIGTERM leaving no thread behind.
 
-#include "tests/e2e/ViewerTestEnvironment.h"
+#include "tests/e2e/ViewerSimFixture.h"
 
 #include "media/widgets/CChildWindow.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/SkinCheckBox.h"
 #include "tests/fixtures/ConnectionTestSupport.h"
+#include "tests/fixtures/RecordingFileFixtures.h"
 #include "tests/recorder_sim/RecorderSim.h"
 #include "viewer/CRV_PYLO_NetViewerApp.h"
 #include "viewer/CRV_PYLO_NetViewerDlg.h"
@@ -31,90 +32,28 @@ using namespace std::chrono_literals;
 namespace sim = dvr::sim;
 namespace control = dvr::control;
 using dvr::test::processEventsUntil;
+using dvr::test::answerAddressBook;
+using dvr::test::shortLiveTiming;
+using dvr::test::shortTiming;
 using dvr::test::ViewerTestEnvironment;
 
-dvr::ViewerTiming shortTiming()
+// A recording file that ends with its frame index: the trailer's magic, and a
+// length of data + 1 gap byte + 16 per entry + 12.
+bool hasFrameIndex(const std::filesystem::path& file)
 {
-    dvr::ViewerTiming timing = dvr::test::quickTiming();
-    timing.cleanupDelay = 200ms;
-    timing.repaintDelay = 200ms;
-    return timing;
+    const std::vector<uint8_t> bytes = dvr::test::readBytes(file);
+    if (bytes.size() < 12)
+        return false;
+    const auto le32 = [&](std::size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    const std::size_t end = bytes.size() - 12;
+    return le32(end + 8) == dvr::test::kFrameIndexMagic &&
+           std::size_t(le32(end)) + 1 + 16 * std::size_t(le32(end + 4)) + 12 == bytes.size();
 }
 
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The next run of the address book: a click on `row`, then Connect.
-void answerAddressBook(CRV_PYLO_NetViewerDlg& window, int row)
-{
-    QTimer::singleShot(0, &window, [&window, row] {
-        CAddressList& book = window.AddressList();
-        EXPECT_TRUE(book.isVisible());
-        book.OnListClick(row);
-        book.OnConnect();
-    });
-}
-
-class ViewerConnection : public testing::Test {
-protected:
-    void startRecorder(const std::function<void(sim::RecorderConfig&)>& configure = {})
-    {
-        sim::RecorderConfig config;
-        config.accounts.push_back({"viewer", "5678", sim::makeUserRights(false, false, false)});
-        if (configure)
-            configure(config);
-        recorder = std::make_unique<sim::RecorderSim>(config);
-        ASSERT_TRUE(recorder->start());
-        const std::string port = std::to_string(recorder->basePort());
-        env.writeAddressBook({dvr::test::record("admin entry", "127.0.0.1", port, "admin", "1234"),
-                              dvr::test::record("viewer entry", "localhost", port, "viewer", "5678")});
-    }
-
-    void makeWindow()
-    {
-        window = std::make_unique<CRV_PYLO_NetViewerDlg>(nullptr, shortTiming());
-        QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::statusTextChanged,
-                         [this](const QString& text) { statuses << text; });
-        window->show();
-    }
-
-    // CONNECT with the address book's entry `row`, until the live view is open.
-    void connectWith(int row)
-    {
-        answerAddressBook(*window, row);
-        QTest::mouseClick(window->Button(control::kConnect), Qt::LeftButton);
-        ASSERT_TRUE(processEventsUntil([&] {
-            return window->StatusText() == "Connect Success." &&
-                   window->Connection()->state().liveOpen();
-        })) << window->StatusText().toStdString();
-    }
-
-    // Qt's own helpers start with the first window: count after them.
-    static dvr::test::ProcessResources resourcesAfterWarmUp()
-    {
-        {
-            CRV_PYLO_NetViewerDlg warmUp(nullptr, shortTiming());
-            warmUp.show();
-            dvr::test::processEventsFor(50ms);
-        }
-        return dvr::test::ProcessResources::now();
-    }
-
-    bool idle() const { return window->Connection()->canConnect(); }
-
-    std::string eventLogText() const
-    {
-        return readText(window->EventLogFile().filePath());
-    }
-
-    ViewerTestEnvironment env;
-    std::unique_ptr<sim::RecorderSim> recorder;
-    std::unique_ptr<CRV_PYLO_NetViewerDlg> window;
-    QStringList statuses;
-};
+class ViewerConnection : public dvr::test::ViewerSimTest {};
 
 TEST_F(ViewerConnection, ConnectReachesLoginPassAndDisconReturnsToIdle)
 {
@@ -137,17 +76,16 @@ TEST_F(ViewerConnection, ConnectReachesLoginPassAndDisconReturnsToIdle)
     QTest::mouseClick(window->Button(control::kConnect), Qt::LeftButton);
     EXPECT_FALSE(window->AddressList().isVisible());
 
-    // A picture in the first pane; after Disconnect's clean-up every pane
-    // shows the no-signal picture again.
-    CChildWindow* pane = window->VideoWindow(0);
-    const QImage noSignal = pane->GrabPresented();
-    std::vector<uint8_t> grey(189 * 141, 128);
-    std::vector<uint8_t> chroma(95 * 71, 128);
-    const uint8_t* planes[3] = {grey.data(), chroma.data(), chroma.data()};
-    const int strides[3] = {189, 95, 95};
-    ASSERT_EQ(pane->PutFrame(planes, strides, 189, 141), CChildWindow::Result::Done);
-    ASSERT_EQ(pane->Present(ChildOsd{}), CChildWindow::Result::Done);
-    ASSERT_NE(pane->GrabPresented(), noSignal);
+    // The recorder's pictures reach the panes of its four channels; after
+    // Disconnect's clean-up every pane shows the no-signal picture again.
+    const QImage noSignal = dvr::test::noSignalPane(QSize(189, 141));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return window->VideoWindow(0)->GrabPresented() != noSignal &&
+               window->VideoWindow(3)->GrabPresented() != noSignal;
+    }));
+    EXPECT_EQ(window->VideoWindow(4)->GrabPresented(), noSignal);
+    const auto shot = dvr::test::outputDir() / "viewer-main-window-live.png";
+    EXPECT_TRUE(window->grab().save(QString::fromStdString(shot.string())));
 
     QTest::mouseClick(window->Button(control::kDisconnect), Qt::LeftButton);
     EXPECT_TRUE(processEventsUntil([&] { return window->StatusText() == "Disconnect."; }));
@@ -155,7 +93,10 @@ TEST_F(ViewerConnection, ConnectReachesLoginPassAndDisconReturnsToIdle)
     // Idle again once the clean-up timer has run.
     EXPECT_TRUE(processEventsUntil([&] { return idle(); }));
     EXPECT_FALSE(window->Connection()->state().connected());
-    EXPECT_EQ(pane->GrabPresented(), noSignal);
+    // Disconnect laid the 4-pane layout of the 4-channel recorder.
+    CChildWindow* pane = window->VideoWindow(0);
+    EXPECT_EQ(pane->size(), QSize(380, 284));
+    EXPECT_EQ(pane->GrabPresented(), dvr::test::noSignalPane(pane->size()));
 
     const std::string log = eventLogText();
     const std::regex success(R"(127\.0\.0\.1        : Connect Success\.\s+\t\d{4}/\d\d/\d\d \d\d-\d\d-\d\d\r\n)");
@@ -233,18 +174,40 @@ TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
     QTest::mouseClick(window->Button(control::kRemoteSetup), Qt::LeftButton);
     QTest::mouseClick(window->Button(control::kRemoteSearch), Qt::LeftButton);
     EXPECT_TRUE(env.messages().isEmpty());
-    window->CheckBox(control::kRecordBox)->setChecked(true);
+    QTest::mouseClick(window->CheckBox(control::kRecordBox), Qt::LeftButton, {}, QPoint(36, 40));
+    ASSERT_TRUE(window->Live()->recording());
+    EXPECT_EQ(window->StatusText(), "Recording !!!");
     QTest::mouseClick(window->Button(control::kRemoteSearch), Qt::LeftButton);
     EXPECT_EQ(env.messages(), QStringList{"Not Change Channel When Recording."});
     // The connection stays as it was.
     EXPECT_TRUE(window->Connection()->state().connected());
 
-    // Disconnect unticks the record and talk boxes.
+    // Disconnect stops the recording (the files get their index) and unticks
+    // the record and talk boxes.
+    const auto recordedFiles = [&] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(env.driveC() / "DVRBACKUP")) {
+            if (entry.is_regular_file() && entry.path().extension() == ".H264" &&
+                entry.file_size() > 0)
+                files.push_back(entry.path());
+        }
+        return files;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return !recordedFiles().empty(); }));
     window->CheckBox(control::kTalkBox)->setChecked(true);
     window->Disconnect();
+    EXPECT_FALSE(window->Live()->recording());
     EXPECT_FALSE(window->CheckBox(control::kRecordBox)->isChecked());
     EXPECT_FALSE(window->CheckBox(control::kTalkBox)->isChecked());
     EXPECT_TRUE(recorder->waitForCommand(sim::CMD_TALK_OFF, 5s));
+    const std::string log = eventLogText();
+    EXPECT_LT(log.find("Recording !!!"), log.find("Recording Stop."));
+    EXPECT_LT(log.find("Recording Stop."), log.rfind("Disconnect."));
+    const auto files = recordedFiles();
+    EXPECT_FALSE(files.empty());
+    for (const auto& file : files)
+        EXPECT_TRUE(hasFrameIndex(file)) << file;
 }
 
 TEST_F(ViewerConnection, PollingTailOpensMotionBeforeAlarmAndSeesTheSetupComplete)

@@ -26,6 +26,7 @@
 
 namespace {
 
+using dvr::test::noSignalPane;
 using dvr::test::processEventsUntil;
 using dvr::test::ViewerTestEnvironment;
 namespace layout = dvr::skin::viewer;
@@ -142,11 +143,18 @@ TEST(ViewerMainWindow, CheckBoxesAndSliderSitOnTheirPicturesWithNames)
         EXPECT_TRUE(box->isChecked());
     }
 
-    // A click ticks and unticks a box.
+    // A click ticks and unticks a box; the record box goes back at once
+    // without a recorder (nothing to record).
     window.show();
+    dvr::ui::SkinCheckBox* talk = window.CheckBox(control::kTalkBox);
+    QTest::mouseClick(talk, Qt::LeftButton, {}, QPoint(20, 18));
+    EXPECT_TRUE(talk->isChecked());
+    QTest::mouseClick(talk, Qt::LeftButton, {}, QPoint(20, 18));
+    EXPECT_FALSE(talk->isChecked());
     dvr::ui::SkinCheckBox* record = window.CheckBox(control::kRecordBox);
     QTest::mouseClick(record, Qt::LeftButton, {}, QPoint(36, 40));
-    EXPECT_TRUE(record->isChecked());
+    EXPECT_FALSE(record->isChecked());
+    EXPECT_FALSE(window.Live()->recording());
 
     dvr::ui::BitmapSlider* slider = window.VolumeSlider();
     ASSERT_NE(slider, nullptr);
@@ -155,18 +163,6 @@ TEST(ViewerMainWindow, CheckBoxesAndSliderSitOnTheirPicturesWithNames)
     EXPECT_EQ(slider->GetRangeMin(), 0);
     EXPECT_EQ(slider->GetRangeMax(), 65535);
     EXPECT_EQ(slider->accessibleName(), "Volume");
-}
-
-// What a pane of `size` shows with the no-signal picture presented.
-QImage noSignalPane(QSize size)
-{
-    CChildWindow reference(CChildWindow::kViewerSurfaceWidth, CChildWindow::kViewerSurfaceHeight,
-                           ChildWindowMode::Viewer);
-    reference.resize(size);
-    reference.UpdateScreenRect();
-    reference.ShowNoSignal();
-    reference.Present(ChildOsd{});
-    return reference.GrabPresented();
 }
 
 TEST(ViewerMainWindow, SixteenVideoWindowsInAFourByFourGridShowNoSignal)

@@ -4,6 +4,7 @@
 // the program's names, and message boxes that are recorded and answered
 // instead of shown.
 
+#include "media/widgets/CChildWindow.h"
 #include "platform/ui/MessageBoxes.h"
 #include "tests/recorder_sim/SimDes.h"
 #include "tests/fixtures/QtTestApp.h"
@@ -39,6 +40,18 @@ inline std::vector<uint8_t> record(const std::string& name, const std::string& a
     const auto block = sim::encipherPassword(password, sim::kDefaultCipherKey);
     std::memcpy(bytes.data() + 100, block.data(), block.size());
     return bytes;
+}
+
+// What a viewer pane of `size` shows with the no-signal picture presented.
+inline QImage noSignalPane(QSize size)
+{
+    CChildWindow reference(CChildWindow::kViewerSurfaceWidth, CChildWindow::kViewerSurfaceHeight,
+                           ChildWindowMode::Viewer);
+    reference.resize(size);
+    reference.UpdateScreenRect();
+    reference.ShowNoSignal();
+    reference.Present(ChildOsd{});
+    return reference.GrabPresented();
 }
 
 inline std::vector<uint8_t> readBytes(const std::filesystem::path& path)
