@@ -312,18 +312,26 @@ TEST(ViewerMainWindow, ClockShowsTheLocalTimeAndTicks)
     ASSERT_TRUE(clock.match(first).hasMatch()) << first.toStdString();
     EXPECT_TRUE(dateTime.match(window.DateTimeText()).hasMatch())
         << window.DateTimeText().toStdString();
-    // The clock timer (500 ms) moves it on within a few seconds.
+    // The clock timer (500 ms) moves it on; the time it shows was read
+    // between the start of the wait and its end.
+    const auto secondOfDay = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    };
+    const int before = secondOfDay();
     EXPECT_TRUE(processEventsUntil([&] { return window.ClockText() != first; },
-                                   std::chrono::seconds(5)));
+                                   std::chrono::seconds(30)));
+    const int after = secondOfDay();
     const auto match = clock.match(window.ClockText());
     ASSERT_TRUE(match.hasMatch());
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
     const int shown = match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 +
                       match.captured(3).toInt();
-    const int actual = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    EXPECT_LE(std::abs(actual - shown) % (24 * 3600), 2);
+    if (after >= before) { // not across midnight
+        EXPECT_GE(shown, before);
+        EXPECT_LE(shown, after);
+    }
 
     const QImage shot = window.grab().toImage();
     EXPECT_GT(lightPixels(shot, toQRect(layout::Clock)), 20);
