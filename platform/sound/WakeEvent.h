@@ -1,0 +1,32 @@
+#pragma once
+// An eventfd that a sound thread polls beside its device, so that its owner can
+// wake a wait for the device at once. Once signalled it stays signalled until
+// clear(), which the owner calls after it has joined the thread.
+
+#include <atomic>
+
+namespace dvr::sound {
+
+class WakeEvent {
+public:
+    WakeEvent();
+    ~WakeEvent();
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+
+    bool valid() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    // Any thread.
+    void signal();
+    bool signalled() const { return m_signalled.load(); }
+
+    // Only while no thread waits on it.
+    void clear();
+
+private:
+    int m_fd = -1;
+    std::atomic<bool> m_signalled{false};
+};
+
+} // namespace dvr::sound
