@@ -33,7 +33,8 @@ namespace control = dvr::player::control;
 
 constexpr const char* kCaption = "H264 File Player";
 // "??(" written apart so that it is not read as a trigraph.
-constexpr const char* kAboutItemText = "Velorin Pylo FilePlayer ?" "?(&A)...";
+constexpr const char* kAboutItemText = "Velorin Pylo FilePlayer ?"
+                                       "?(&A)...";
 
 QPixmap picture(int id)
 {
@@ -81,7 +82,8 @@ CRV_Pylo_FilePlayerDlg::CRV_Pylo_FilePlayerDlg(QWidget* parent)
 }
 
 CRV_Pylo_FilePlayerDlg::CRV_Pylo_FilePlayerDlg(QWidget* parent, Options options)
-    : QDialog(parent), m_options(std::move(options)), m_timers([this](int id) { OnTimer(id); }, this)
+    : QDialog(parent), m_options(std::move(options)),
+      m_timers([this](int id) { OnTimer(id); }, this)
 {
     OnInitDialog();
 }
@@ -190,9 +192,9 @@ void CRV_Pylo_FilePlayerDlg::PlaceCheckBoxes()
     place(control::kMuteBox, QStringLiteral("MUTE"), layout::MuteBox, ids::MuteNormal,
           ids::MutePressed, ids::MuteMask);
     for (int ch = 1; ch <= dvr::player::CHANNEL_COUNT; ++ch) {
-        auto* box = place(control::channelBox(ch), QString::number(ch), layout::channelBox(ch),
-                          ids::channelBoxNormal(ch), ids::channelBoxPressed(ch),
-                          ids::ChannelBoxMask);
+        auto* box =
+            place(control::channelBox(ch), QString::number(ch), layout::channelBox(ch),
+                  ids::channelBoxNormal(ch), ids::channelBoxPressed(ch), ids::ChannelBoxMask);
         box->setAccessibleName(QStringLiteral("Channel %1").arg(ch));
     }
 }

@@ -21,22 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The index the player must append to a file of `dataLength` bytes holding
-// `blocks` from `start`: the gap byte, the entries, the trailer.
+// `blocks` from `start`.
 std::vector<uint8_t> expectedIndex(const std::vector<test::FixtureBlock>& blocks, uint32_t start,
                                    uint32_t dataLength)
 {
-    const auto entries = test::indexEntriesOf(blocks, start);
-    std::vector<uint8_t> bytes{0};
-    for (const auto& e : entries) {
-        test::appendLE32(bytes, e.keyFrame ? 1 : 0);
-        test::appendLE32(bytes, e.offset);
-        test::appendLE32(bytes, e.length);
-        test::appendLE32(bytes, 0);
-    }
-    test::appendLE32(bytes, dataLength);
-    test::appendLE32(bytes, static_cast<uint32_t>(entries.size()));
-    test::appendLE32(bytes, 0x0A994313);
-    return bytes;
+    return test::appendedFrameIndex(blocks, start, dataLength);
 }
 
 std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
