@@ -1,0 +1,46 @@
+#pragma once
+// FFmpeg's scaler turning pictures into 32-bit BGRA (bytes B, G, R, A in
+// memory, A = 255) of any size with the bilinear filter. One object keeps one
+// scaler context per source format, rebuilt by FFmpeg only when a size
+// changes. One thread uses an object at a time.
+
+#include <cstdint>
+#include <memory>
+
+struct SwsContext;
+
+namespace dvr {
+
+class BgraScaler {
+public:
+    BgraScaler();
+    ~BgraScaler();
+    BgraScaler(const BgraScaler&) = delete;
+    BgraScaler& operator=(const BgraScaler&) = delete;
+
+    // Scales a YUV 4:2:0 planar picture (limited range, BT.601; chroma planes
+    // at half width and height, rounded up) of srcWidth x srcHeight into the
+    // BGRA picture at `dst`. False when the scaler refuses the sizes; `dst`
+    // is then untouched. The caller has checked the planes (IsYuv420Picture).
+    bool ScaleYuv420(const uint8_t* const planes[3], const int strides[3], int srcWidth,
+                     int srcHeight, uint8_t* dst, int dstStride, int dstWidth, int dstHeight);
+
+    // Scales a BGRA picture into another BGRA picture.
+    bool ScaleBgra(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst,
+                   int dstStride, int dstWidth, int dstHeight);
+
+private:
+    struct ContextDeleter {
+        void operator()(SwsContext* context) const;
+    };
+    std::unique_ptr<SwsContext, ContextDeleter> m_yuvContext;
+    std::unique_ptr<SwsContext, ContextDeleter> m_bgraContext;
+};
+
+// Whether three planes describe a YUV 4:2:0 picture that may be converted:
+// a size within 16..1920 x 16..1088, no null plane, and strides that hold a
+// row (luma `width`, chroma (width + 1) / 2 bytes; negative strides, which
+// would walk a picture bottom-up, are refused).
+bool IsYuv420Picture(const uint8_t* const planes[3], const int strides[3], int width, int height);
+
+} // namespace dvr
