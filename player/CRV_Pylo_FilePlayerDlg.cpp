@@ -1,5 +1,6 @@
 #include "player/CRV_Pylo_FilePlayerDlg.h"
 
+#include "media/widgets/CChildWindow.h"
 #include "platform/ui/BitmapSlider.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/PostToUi.h"
@@ -99,6 +100,12 @@ CSkinButton* CRV_Pylo_FilePlayerDlg::Button(int controlId) const
     return found == m_buttons.end() ? nullptr : found->second;
 }
 
+CChildWindow* CRV_Pylo_FilePlayerDlg::ChannelWindow(int channel) const
+{
+    return dvr::player::isValidChannel(channel) ? m_channelWindow[static_cast<size_t>(channel)]
+                                                : nullptr;
+}
+
 dvr::ui::SkinCheckBox* CRV_Pylo_FilePlayerDlg::CheckBox(int controlId) const
 {
     const auto found = m_checkBoxes.find(controlId);
@@ -116,6 +123,7 @@ void CRV_Pylo_FilePlayerDlg::OnInitDialog()
     PlaceSliders();
     PlaceCheckBoxes();
     PlaceTexts();
+    CreateVideoWindows();
     m_indexDialog = new CIDXDLG(this);
     ConnectControls();
 
@@ -221,6 +229,26 @@ void CRV_Pylo_FilePlayerDlg::PlaceTexts()
     m_progressBar->hide();
 }
 
+void CRV_Pylo_FilePlayerDlg::CreateVideoWindows()
+{
+    for (int ch = 1; ch <= dvr::player::CHANNEL_COUNT; ++ch) {
+        auto* window =
+            new CChildWindow(CChildWindow::kPlayerSurfaceWidth, CChildWindow::kPlayerSurfaceHeight,
+                             ChildWindowMode::Player, this);
+        window->SetChannelIndex(ch - 1);
+        window->setObjectName(QString::number(control::videoWindow(ch - 1)));
+        window->setAccessibleName(QStringLiteral("Channel %1 picture").arg(ch));
+        window->setGeometry(toQRect(m_layout.WindowRect(ch)));
+        window->show();
+        window->UpdateScreenRect();
+        connect(window, &CChildWindow::childClicked, this, &CRV_Pylo_FilePlayerDlg::OnChildClicked);
+        connect(window, &CChildWindow::childDblClicked, this,
+                &CRV_Pylo_FilePlayerDlg::OnChildDblClicked);
+        m_channelWindow[static_cast<size_t>(ch)] = window;
+        m_sinks[static_cast<size_t>(ch)] = std::make_unique<ChildWindowSink>(*window);
+    }
+}
+
 void CRV_Pylo_FilePlayerDlg::ConnectControls()
 {
     const auto on = [this](int id, void (CRV_Pylo_FilePlayerDlg::*handler)()) {
@@ -252,6 +280,8 @@ void CRV_Pylo_FilePlayerDlg::StartEngine()
     dvr::player::InitPlayerDeinterlace();
     dvr::player::PlaybackEngineOptions options;
     options.listener = this;
+    for (int ch = 1; ch <= dvr::player::CHANNEL_COUNT; ++ch)
+        options.sinks[static_cast<size_t>(ch)] = m_sinks[static_cast<size_t>(ch)].get();
     options.holdTimeout = m_options.holdTimeout;
     m_engine = std::make_unique<dvr::player::PlaybackEngine>(options);
     m_engine->SetOsdMode(dvr::player::OsdModeFromText(m_settings.osdMode));

@@ -22,9 +22,12 @@
 #include "player/core/RecordingOpener.h"
 #include "player/core/SplitLayout.h"
 
+#include "player/ChildWindowSink.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -32,6 +35,7 @@
 #include <memory>
 #include <optional>
 
+class CChildWindow;
 class CIDXDLG;
 class CSkinButton;
 class QLabel;
@@ -79,6 +83,8 @@ public:
     QProgressBar* ProgressBar() const { return m_progressBar; }
     QLabel* StatusLabel() const { return m_statusLabel; }
     CIDXDLG& IndexDialog() const { return *m_indexDialog; }
+    // The video window of channel 1..16 (null for another number).
+    CChildWindow* ChannelWindow(int channel) const;
 
     // --- state ---
     QString StatusText() const { return m_statusText; }
@@ -134,6 +140,8 @@ private:
     void PlaceSliders();
     void PlaceCheckBoxes();
     void PlaceTexts();
+    // The 16 channel windows for 704 x 576 pictures, in the 4 x 4 grid.
+    void CreateVideoWindows();
     void ConnectControls();
     void LoadSettings();
     void StartEngine();
@@ -145,7 +153,8 @@ private:
 
     // --- opening ---
     QString PickPath(PickKind kind, const QString& startFolder);
-    // Every held channel's window shows the no-signal picture.
+    // Every held channel's window shows the no-signal picture (the channels
+    // released again show their own first frame).
     void ShowNoSignalWhereHeld();
     void ShowMessages(const std::vector<std::string>& messages);
     // One box listing the files that the opening left alone.
@@ -179,6 +188,10 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusLabel = nullptr;
     CIDXDLG* m_indexDialog = nullptr;
+    // Index = channel, entry 0 unused. Children of the window: they go after
+    // the engine has joined the threads that draw into them.
+    std::array<CChildWindow*, dvr::player::CHANNEL_COUNT + 1> m_channelWindow{};
+    std::array<std::unique_ptr<ChildWindowSink>, dvr::player::CHANNEL_COUNT + 1> m_sinks;
 
     CMyConfig m_config;
     IniSettings m_settings;

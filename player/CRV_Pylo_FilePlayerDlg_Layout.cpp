@@ -3,6 +3,7 @@
 
 #include "player/CRV_Pylo_FilePlayerDlg.h"
 
+#include "media/widgets/CChildWindow.h"
 #include "platform/ui/SkinCheckBox.h"
 #include "player/core/PlayerWindowIds.h"
 
@@ -40,6 +41,21 @@ void CRV_Pylo_FilePlayerDlg::ApplyLayoutUpdate(const dvr::player::LayoutUpdate& 
         m_frames = Frames::Click;
     if (m_layout.Layout() == 1)
         m_frames = Frames::None;
+    if (update.relayout) {
+        // Hidden first, so that no window shows for a moment over another's cell.
+        for (int ch = 1; ch <= dvr::player::CHANNEL_COUNT; ++ch)
+            if (!m_layout.IsShown(ch))
+                ChannelWindow(ch)->hide();
+        for (int ch = 1; ch <= dvr::player::CHANNEL_COUNT; ++ch) {
+            if (!m_layout.IsShown(ch))
+                continue;
+            const dvr::player::LayoutRect r = m_layout.WindowRect(ch);
+            CChildWindow* window = ChannelWindow(ch);
+            window->setGeometry(r.left, r.top, r.width, r.height);
+            window->show();
+            window->UpdateScreenRect();
+        }
+    }
     if (m_engine)
         m_engine->SetLayout(m_layout.Layout());
     if (update.syncChannelBoxes)

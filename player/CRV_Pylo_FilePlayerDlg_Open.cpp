@@ -2,6 +2,7 @@
 
 #include "player/CRV_Pylo_FilePlayerDlg.h"
 
+#include "media/widgets/CChildWindow.h"
 #include "platform/paths/DrivePath.h"
 #include "platform/ui/BitmapSlider.h"
 #include "platform/ui/CSkinButton.h"
@@ -57,7 +58,13 @@ QString CRV_Pylo_FilePlayerDlg::PickPath(PickKind kind, const QString& startFold
 
 void CRV_Pylo_FilePlayerDlg::ShowNoSignalWhereHeld()
 {
-    // The channel windows come with the video window class.
+    for (int ch = 1; ch <= dvr::player::CHANNEL_COUNT; ++ch) {
+        if (!m_engine->IsHeld(ch))
+            continue;
+        CChildWindow* window = ChannelWindow(ch);
+        window->ShowNoSignal();
+        window->Present(ChildOsd{});
+    }
 }
 
 void CRV_Pylo_FilePlayerDlg::ShowMessages(const std::vector<std::string>& messages)
