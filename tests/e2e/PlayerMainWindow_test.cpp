@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -236,6 +237,17 @@ TEST(PlayerMainWindow, EveryWayOfClosingJoinsTheDecodeThreads)
     dvr::test::TempDir folder;
     dvr::test::writeRecordingFolder(folder.path(), 4, dvr::test::RecordingKind::Live);
     env.makeWindow().reset(); // anything Qt starts once is running from here on
+    // Qt converts large pictures on its own pooled threads, which live on for
+    // a while after their work: let them go as soon as they are idle, so that
+    // only the window's own threads are counted.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int expiry = pool.expiryTimeout();
+    pool.setExpiryTimeout(0);
+    struct RestoreExpiry {
+        QThreadPool& pool;
+        int expiry;
+        ~RestoreExpiry() { pool.setExpiryTimeout(expiry); }
+    } restore{pool, expiry};
 
     const dvr::test::ProcessResources before = dvr::test::ProcessResources::now();
     enum class Way { Exit, Close, Reject, Destroy };
