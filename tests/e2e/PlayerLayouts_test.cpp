@@ -10,27 +10,24 @@
 
 #include <gtest/gtest.h>
 
+#include <ranges>
+
 namespace {
 
 using dvr::test::PlayerTestEnvironment;
 namespace control = dvr::player::control;
 using Frames = CRV_Pylo_FilePlayerDlg::Frames;
 
-std::vector<int> tickedBoxes(const CRV_Pylo_FilePlayerDlg& window)
-{
-    std::vector<int> ticked;
-    for (int ch = 1; ch <= 16; ++ch)
-        if (window.CheckBox(control::channelBox(ch))->isChecked())
-            ticked.push_back(ch);
-    return ticked;
-}
-
+// Channels first..last.
 std::vector<int> range(int first, int last)
 {
-    std::vector<int> out;
-    for (int ch = first; ch <= last; ++ch)
-        out.push_back(ch);
-    return out;
+    const auto channels = std::views::iota(first, last + 1);
+    return {channels.begin(), channels.end()};
+}
+
+std::vector<int> tickedBoxes(const CRV_Pylo_FilePlayerDlg& window)
+{
+    return PlayerTestEnvironment::tickedChannelBoxes(window);
 }
 
 QColor colourAt(const QImage& shot, int x, int y)

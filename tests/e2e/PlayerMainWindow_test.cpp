@@ -47,11 +47,6 @@ int lightPixels(const QImage& shot, const QRect& area)
     return light;
 }
 
-size_t threadCount()
-{
-    return dvr::test::ProcessResources::now().threads;
-}
-
 TEST(PlayerMainWindow, EveryControlSitsOnItsRectangleWithItsName)
 {
     PlayerTestEnvironment env;
@@ -229,6 +224,18 @@ TEST(PlayerMainWindow, AboutBoxFromTheWindowMenu)
     window->OnSysCommand(0xF020);
 }
 
+// The names of the threads that are not in `before`, Qt's own pooled
+// threads (which convert large pictures and idle on for a while) aside.
+std::vector<std::string> newThreads(const std::map<int, std::string>& before)
+{
+    std::vector<std::string> names;
+    for (const auto& [id, name] : dvr::test::processThreads())
+        if (!before.contains(id) && name != "Thread (pooled)")
+            names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Every way the window ends stops and joins the 16 decode threads (and the
 // index worker) before the window goes.
 TEST(PlayerMainWindow, EveryWayOfClosingJoinsTheDecodeThreads)
@@ -236,28 +243,21 @@ TEST(PlayerMainWindow, EveryWayOfClosingJoinsTheDecodeThreads)
     PlayerTestEnvironment env;
     dvr::test::TempDir folder;
     dvr::test::writeRecordingFolder(folder.path(), 4, dvr::test::RecordingKind::Live);
-    env.makeWindow().reset(); // anything Qt starts once is running from here on
-    // Qt converts large pictures on its own pooled threads, which live on for
-    // a while after their work: let them go as soon as they are idle, so that
-    // only the window's own threads are counted.
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    const int expiry = pool.expiryTimeout();
-    pool.setExpiryTimeout(0);
-    struct RestoreExpiry {
-        QThreadPool& pool;
-        int expiry;
-        ~RestoreExpiry() { pool.setExpiryTimeout(expiry); }
-    } restore{pool, expiry};
+    std::vector<std::string> decodeThreads;
+    for (int ch = 1; ch <= 16; ++ch)
+        decodeThreads.push_back(QString::asprintf("decode-%02d", ch).toStdString());
 
-    const dvr::test::ProcessResources before = dvr::test::ProcessResources::now();
     enum class Way { Exit, Close, Reject, Destroy };
     for (const Way way : {Way::Exit, Way::Close, Way::Reject, Way::Destroy}) {
         SCOPED_TRACE(static_cast<int>(way));
+        QThreadPool::globalInstance()->waitForDone();
+        const size_t descriptors = dvr::test::ProcessResources::now().descriptors;
+        const std::map<int, std::string> before = dvr::test::processThreads();
         auto window = env.makeWindow();
         window->show();
-        EXPECT_GE(threadCount(), before.threads + 16);
-        env.pickPath(folder.path());
-        window->Button(control::kFolder)->click();
+        // Each thread names itself when it starts.
+        EXPECT_TRUE(dvr::test::waitFor([&] { return newThreads(before) == decodeThreads; }));
+        env.clickFolder(*window, folder.path());
         ASSERT_TRUE(window->Engine().FilesOpened());
         window->Engine().Play();
         EXPECT_TRUE(dvr::test::waitFor([&] { return window->Engine().FramePosition(1) > 0; }));
@@ -277,11 +277,16 @@ TEST(PlayerMainWindow, EveryWayOfClosingJoinsTheDecodeThreads)
         if (way != Way::Destroy) {
             EXPECT_FALSE(window->isVisible());
             EXPECT_FALSE(window->Engine().IsRunning());
-            EXPECT_TRUE(dvr::test::waitFor([&] { return threadCount() <= before.threads; }))
-                << threadCount() << " threads, " << before.threads << " before";
+            std::vector<std::string> left;
+            EXPECT_TRUE(dvr::test::waitFor([&] { return (left = newThreads(before)).empty(); }))
+                << left.size() << " threads left, the first " << left.front();
         }
         window.reset();
-        EXPECT_TRUE(dvr::test::backTo(before));
+        EXPECT_TRUE(dvr::test::waitFor([&] { return newThreads(before).empty(); }));
+        // The channel files and everything else the window opened are closed.
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(dvr::test::waitFor(
+            [&] { return dvr::test::ProcessResources::now().descriptors <= descriptors; }));
     }
     EXPECT_TRUE(env.messages().isEmpty()) << env.messages().join('|').toStdString();
 }

@@ -58,24 +58,11 @@ QStringList texts(std::initializer_list<const char*> list)
     return out;
 }
 
-std::vector<int> shownChannels(const CRV_Pylo_FilePlayerDlg& window)
-{
-    std::vector<int> shown;
-    for (int ch = 1; ch <= 16; ++ch)
-        if (window.CheckBox(control::channelBox(ch))->isChecked())
-            shown.push_back(ch);
-    return shown;
-}
-
 class PlayerOpenWindow : public ::testing::Test {
 protected:
     PlayerOpenWindow() : m_window(m_env.makeWindow()) { m_window->show(); }
 
-    void clickFolder(const fs::path& folder)
-    {
-        m_env.pickPath(folder);
-        m_window->Button(control::kFolder)->click();
-    }
+    void clickFolder(const fs::path& folder) { m_env.clickFolder(*m_window, folder); }
     // FILE, then the end of its index scan when it starts one.
     void clickFile(const fs::path& file)
     {
@@ -134,7 +121,7 @@ TEST_F(PlayerOpenWindow, FolderOfFourChannelsIndexesAndOpensThem)
     // frames and disabled.
     EXPECT_EQ(m_window->Layout().Layout(), 16);
     EXPECT_EQ(m_window->Layout().SelectedChannel(), 4);
-    EXPECT_EQ(shownChannels(*m_window).size(), 16u);
+    EXPECT_EQ(PlayerTestEnvironment::tickedChannelBoxes(*m_window).size(), 16u);
     EXPECT_EQ(m_window->TimeBar()->GetRangeMax(), 12);
     EXPECT_EQ(m_window->TimeBar()->GetPos(), 0);
     EXPECT_FALSE(m_window->TimeBar()->isEnabled());
@@ -202,7 +189,7 @@ TEST_F(PlayerOpenWindow, FolderMessagesAndItsOneChannelLayout)
     EXPECT_TRUE(m_window->Engine().HasMedia(1));
     EXPECT_FALSE(m_window->Engine().HasMedia(3));
     EXPECT_EQ(m_window->Layout().Layout(), 1);
-    EXPECT_EQ(shownChannels(*m_window), std::vector<int>{1});
+    EXPECT_EQ(PlayerTestEnvironment::tickedChannelBoxes(*m_window), std::vector<int>{1});
     EXPECT_EQ(dvr::test::readText(mixed / "02.H264"), "garbage that is not a recording");
 
     // Only channel 5: the one-channel view of channel 5.
@@ -213,7 +200,7 @@ TEST_F(PlayerOpenWindow, FolderMessagesAndItsOneChannelLayout)
     EXPECT_TRUE(m_env.messages().isEmpty());
     EXPECT_EQ(m_window->Layout().Layout(), 1);
     EXPECT_EQ(m_window->Layout().SelectedChannel(), 5);
-    EXPECT_EQ(shownChannels(*m_window), std::vector<int>{5});
+    EXPECT_EQ(PlayerTestEnvironment::tickedChannelBoxes(*m_window), std::vector<int>{5});
     for (int ch = 1; ch <= 16; ++ch)
         EXPECT_EQ(m_window->Engine().HasMedia(ch), ch == 5) << ch;
 
@@ -305,7 +292,7 @@ TEST_F(PlayerOpenWindow, FileRenamesADownloadIndexesItAndOpensItsSound)
     EXPECT_TRUE(m_window->SingleFile());
     EXPECT_EQ(m_window->Layout().Layout(), 1);
     EXPECT_EQ(m_window->Layout().SelectedChannel(), 1);
-    EXPECT_EQ(shownChannels(*m_window), std::vector<int>{1});
+    EXPECT_EQ(PlayerTestEnvironment::tickedChannelBoxes(*m_window), std::vector<int>{1});
     EXPECT_TRUE(m_window->TimeBar()->isEnabled());
     EXPECT_EQ(m_window->TimeBar()->GetRangeMax(), 10);
     EXPECT_TRUE(m_window->Engine().HasMedia(1));

@@ -101,25 +101,27 @@ QImage noSignalPane(QSize size)
     return pane.GrabPresented();
 }
 
-dvr::test::ChannelStreamSpec fullSize(int frames)
+// A shown main window after FOLDER on four channels of 704 x 576 pictures.
+std::unique_ptr<CRV_Pylo_FilePlayerDlg> openFourChannels(PlayerTestEnvironment& env,
+                                                         const std::filesystem::path& folder,
+                                                         dvr::test::RecordingKind kind, int frames)
 {
     dvr::test::ChannelStreamSpec spec;
     spec.width = kWidth;
     spec.height = kHeight;
     spec.frameCount = frames;
-    return spec;
+    dvr::test::writeRecordingFolder(folder, 4, kind, spec);
+    auto window = env.makeWindow();
+    window->show();
+    env.clickFolder(*window, folder);
+    return window;
 }
 
 TEST(PlayerPictures, PanesShowEachChannelsRecordedPicture)
 {
     PlayerTestEnvironment env;
     dvr::test::TempDir folder;
-    dvr::test::writeRecordingFolder(folder.path(), 4, dvr::test::RecordingKind::Download,
-                                    fullSize(10));
-    auto window = env.makeWindow();
-    window->show();
-    env.pickPath(folder.path());
-    window->Button(control::kFolder)->click();
+    auto window = openFourChannels(env, folder.path(), dvr::test::RecordingKind::Download, 10);
     ASSERT_TRUE(window->Engine().FilesOpened());
 
     for (int ch = 1; ch <= 4; ++ch)
@@ -158,12 +160,7 @@ TEST(PlayerPictures, ScreenshotOfFourChannelsPlaying)
     PlayerTestEnvironment env;
     dvr::test::TempDir folder;
     // Ten seconds of each channel: it still plays when the picture is taken.
-    dvr::test::writeRecordingFolder(folder.path(), 4, dvr::test::RecordingKind::Live,
-                                    fullSize(250));
-    auto window = env.makeWindow();
-    window->show();
-    env.pickPath(folder.path());
-    window->Button(control::kFolder)->click();
+    auto window = openFourChannels(env, folder.path(), dvr::test::RecordingKind::Live, 250);
     // Channels 1 to 4 in the four panes (FOLDER selected the last channel, 4).
     window->Button(control::kFourChannels)->click();
     window->OnChannelCheck(1);

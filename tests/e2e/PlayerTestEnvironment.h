@@ -4,9 +4,12 @@
 // message boxes that are recorded and answered instead of shown, and a window
 // whose FOLDER and FILE take the path a test gives instead of showing a picker.
 
+#include "platform/ui/CSkinButton.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/SkinCheckBox.h"
 #include "player/CRV_Pylo_FilePlayer.h"
 #include "player/CRV_Pylo_FilePlayerDlg.h"
+#include "player/core/PlayerWindowIds.h"
 #include "tests/fixtures/QtTestApp.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestSupport.h"
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace dvr::test {
 
@@ -60,6 +64,13 @@ public:
         return std::make_unique<CRV_Pylo_FilePlayerDlg>(nullptr, options);
     }
 
+    // FOLDER on `folder` (the indexing dialog closes itself when done).
+    void clickFolder(CRV_Pylo_FilePlayerDlg& window, const std::filesystem::path& folder)
+    {
+        pickPath(folder);
+        window.Button(player::control::kFolder)->click();
+    }
+
     // What the next FOLDER or FILE is given (empty: the user cancels).
     void pickPath(const std::filesystem::path& path)
     {
@@ -99,6 +110,16 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_messages.clear();
+    }
+
+    // The channels whose boxes are ticked (those on screen).
+    static std::vector<int> tickedChannelBoxes(const CRV_Pylo_FilePlayerDlg& window)
+    {
+        std::vector<int> ticked;
+        for (int ch = 1; ch <= player::CHANNEL_COUNT; ++ch)
+            if (window.CheckBox(player::control::channelBox(ch))->isChecked())
+                ticked.push_back(ch);
+        return ticked;
     }
 
 private:
