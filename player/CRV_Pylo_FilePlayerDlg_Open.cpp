@@ -114,7 +114,6 @@ void CRV_Pylo_FilePlayerDlg::OnFolder()
     if (prepared.stage != dvr::player::OpenStage::Ready)
         return;
 
-    m_folderIndexed = false;
     m_folderIndexed = m_indexDialog->DoModal(*m_opener) == QDialog::Accepted;
     dvr::player::FolderOutcome outcome = m_opener->FinishFolder();
     if (outcome.aborted)

@@ -325,6 +325,23 @@ TEST_F(PlayerOpenWindow, FileRefusalsAndAFolderAfterIt)
     EXPECT_FALSE(m_window->AudioFile().has_value());
     EXPECT_EQ(dvr::test::readFile(m_dir / "04.H264"), live);
 
+    // On a drive that is no fixed disk the index is built in memory only.
+    const auto blocks = channelBlocks(5, 9);
+    const auto interrupted = dvr::test::makeInterruptedLiveRecording(blocks, m_dir / "06.H264");
+    m_env.fixedDisk(false);
+    m_env.clearMessages();
+    m_env.pickPath(m_dir / "06.H264");
+    m_window->Button(control::kFile)->click();
+    EXPECT_EQ(m_window->StatusText(), QStringLiteral("Now Indexing.... Please Wait."));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return !m_window->Timers().IsActive(dvr::player::kFileIndexTimerId); }));
+    EXPECT_EQ(m_window->StatusText(), QStringLiteral("Index Process Success."));
+    EXPECT_TRUE(m_env.messages().isEmpty());
+    EXPECT_EQ(m_window->Engine().FrameCount(1), 9);
+    EXPECT_EQ(m_window->TimeBar()->GetRangeMax(), 8);
+    EXPECT_EQ(dvr::test::readFile(m_dir / "06.H264"), interrupted);
+    m_env.fixedDisk(true);
+
     // FOLDER after FILE: the time bar is disabled, the sound goes.
     dvr::test::writeFile(m_dir / "04.g723", std::vector<unsigned char>(64 * 2, 0));
     clickFile(m_dir / "04.H264");
@@ -335,6 +352,34 @@ TEST_F(PlayerOpenWindow, FileRefusalsAndAFolderAfterIt)
     EXPECT_FALSE(m_window->TimeBar()->isEnabled());
     EXPECT_TRUE(m_window->Engine().HasMedia(4));
     EXPECT_FALSE(m_window->Engine().HasMedia(1));
+}
+
+TEST_F(PlayerOpenWindow, ExitWhileFileIsIndexedLeavesTheFileWholeOrIndexed)
+{
+    // Many small frames: a scan that takes a while.
+    std::vector<dvr::test::FixtureBlock> blocks(1);
+    dvr::test::FixtureFrame frame;
+    frame.payload.assign(8, 0x42);
+    for (int i = 0; i < 100000; ++i) {
+        if (blocks.back().size() == 1000)
+            blocks.emplace_back();
+        blocks.back().push_back(frame);
+    }
+    const fs::path file = m_dir / "01.H264";
+    const auto bytes = dvr::test::makeInterruptedLiveRecording(blocks, file);
+    m_env.pickPath(file);
+    m_window->Button(control::kFile)->click();
+    ASSERT_TRUE(m_window->Timers().IsActive(dvr::player::kFileIndexTimerId));
+    m_window->Button(control::kExit)->click();
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_FALSE(m_window->Engine().IsRunning());
+    EXPECT_FALSE(m_window->Timers().IsActive(dvr::player::kFileIndexTimerId));
+    // The scan was stopped (nothing appended) or had finished (the whole index).
+    const auto after = dvr::test::readFile(file);
+    if (after.size() != bytes.size())
+        EXPECT_EQ(after, withIndex(bytes, blocks, 0));
+    else
+        EXPECT_EQ(after, bytes);
 }
 
 } // namespace
