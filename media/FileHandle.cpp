@@ -34,6 +34,11 @@ FileHandle FileHandle::openForWriting(const std::filesystem::path& path)
     return FileHandle(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
 }
 
+FileHandle FileHandle::createTruncated(const std::filesystem::path& path)
+{
+    return FileHandle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
 std::optional<uint64_t> FileHandle::size() const
 {
     struct stat st {};

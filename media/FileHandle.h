@@ -23,6 +23,8 @@ public:
     static FileHandle openForReading(const std::filesystem::path& path);
     // Opens an existing file for writing, without truncating or creating it.
     static FileHandle openForWriting(const std::filesystem::path& path);
+    // Creates a file for writing, emptying an existing one of that name.
+    static FileHandle createTruncated(const std::filesystem::path& path);
 
     bool isOpen() const { return m_fd >= 0; }
     // Current length of the file, or nothing when it cannot be taken.

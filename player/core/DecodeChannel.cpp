@@ -341,8 +341,13 @@ void DecodeChannel::PlayPass(std::stop_token stop, Workspace& ws)
         ws.backTarget = 0;
     }
 
-    if (ws.stopThenPause)
+    if (ws.stopThenPause) {
+        // The stop pass is over: it showed frame 0 and the channel waits there.
+        // Cleared here, so that a PLAY arriving before this thread has seen the
+        // pause plays on instead of pausing again after one frame.
+        ws.stopThenPause = false;
         c.playState = static_cast<int>(ChannelState::Pause);
+    }
     if (c.stepRequest == 1) {
         if (c.stepDirection == 0) {
             c.stepRequest = 0;

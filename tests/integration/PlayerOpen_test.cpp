@@ -88,7 +88,7 @@ protected:
     // The first picture the channel showed after its opening.
     test::YuvPicture firstPicture(int ch)
     {
-        EXPECT_TRUE(test::waitFor([&] { return m_sinks[ch].puts() > 0; }));
+        EXPECT_TRUE(test::waitFor([&] { return m_sinks[ch].presentedPicture(); }));
         const auto shown = m_sinks[ch].shown();
         for (const auto& s : shown)
             if (s.hasPicture)

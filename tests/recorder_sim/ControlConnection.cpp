@@ -14,8 +14,6 @@ namespace dvr::sim {
 
 namespace {
 
-// A client that stops reading must not hold a sender forever.
-constexpr int kSendTimeoutSeconds = 5;
 
 void pause(int64_t milliseconds)
 {
@@ -74,10 +72,7 @@ ControlConnection::ControlConnection(int number, Fd socket, SimState& state,
     : m_number(number), m_socket(std::move(socket)), m_state(state), m_script(std::move(script)),
       m_onFinished(std::move(onFinished)), m_faultUses(m_script.faults.size(), 0)
 {
-    const int one = 1;
-    ::setsockopt(m_socket.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const timeval timeout{kSendTimeoutSeconds, 0};
-    ::setsockopt(m_socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    prepareAcceptedSocket(m_socket.get());
 }
 
 ControlConnection::~ControlConnection()
@@ -217,6 +212,14 @@ bool ControlConnection::handle(const ReceivedMessage& message, const RecorderCon
         return send(RSP_HEALTH, config.healthBody ? *config.healthBody
                                                   : encodeHealth(config.health, connections));
     }
+    case CMD_CHANNEL_MASK:
+        if (message.body.size() >= 4)
+            m_state.setChannelMask(readU32(message.body.data()));
+        return true;
+    case CMD_VIEW_FULL_FRAME:
+        if (message.body.size() >= 4)
+            m_state.setFullFrame(readU32(message.body.data()) != 0);
+        return true;
     case CMD_GET_LOG: {
         Bytes text(config.logText.begin(), config.logText.end());
         text.push_back(0);
@@ -265,6 +268,9 @@ bool ControlConnection::onLogin(const Bytes& body, const RecorderConfig& config)
     // a client that has read the answer can count on the login being known.
     std::lock_guard lock(m_sendMutex);
     m_loggedIn = true;
+    // A new viewer session streams every channel in full frames until it says otherwise.
+    m_state.setChannelMask(0xFFFFFFFFu);
+    m_state.setFullFrame(true);
     m_state.log().loginAccepted(m_number);
     return sendLocked(RSP_LOGIN_OK, {});
 }

@@ -4,6 +4,7 @@
 // scripts of its control connections. Plain values; RecorderSim copies them.
 
 #include "tests/recorder_sim/SimWire.h"
+#include "tests/recorder_sim/StreamSettings.h"
 
 #include <array>
 #include <cstdint>
@@ -126,6 +127,9 @@ struct RecorderConfig {
     // Answers to requests the recorder does not otherwise serve (search, playback
     // and the like): every message of the list is sent in order.
     std::map<uint32_t, std::vector<SimMessage>> cannedReplies;
+
+    // The live streams on base port + 1 .. + channels.
+    StreamSettings stream;
 
     ConnectionScript defaultScript;
     std::map<int, ConnectionScript> scripts; // by connection number, 1 = first accepted

@@ -23,21 +23,19 @@ bool RecorderSim::start()
     }
     const RecorderConfig config = m_state.config();
     if (config.basePort != 0) {
-        m_listener = listenTcp(config.bindAddress, static_cast<uint16_t>(config.basePort + 17));
-        m_basePort = config.basePort;
+        bindListeners(config, config.basePort);
     } else {
         // Another process may take a port between the search and the bind: retry.
         for (int attempt = 0; attempt < 20 && !m_listener.valid(); ++attempt) {
             const uint16_t base = findFreeBasePort(config.bindAddress);
-            if (base != 0) {
-                m_listener = listenTcp(config.bindAddress, static_cast<uint16_t>(base + 17));
-                m_basePort = base;
-            }
+            if (base != 0)
+                bindListeners(config, base);
         }
     }
     m_wake = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!m_listener.valid() || !m_wake.valid()) {
         m_listener.reset();
+        m_streamListeners.clear();
         m_basePort = 0;
         return false;
     }
@@ -45,6 +43,26 @@ bool RecorderSim::start()
     m_running = true;
     m_acceptThread = std::thread([this] { acceptLoop(); });
     return true;
+}
+
+bool RecorderSim::bindListeners(const RecorderConfig& config, uint16_t base)
+{
+    m_listener = listenTcp(config.bindAddress, static_cast<uint16_t>(base + 17));
+    m_streamListeners.clear();
+    const int channels = std::clamp(config.channels, 0, 16);
+    for (int c = 1; c <= channels && m_listener.valid(); ++c) {
+        if (config.stream.closedChannels.count(c) != 0)
+            continue;
+        Fd listener = listenTcp(config.bindAddress, static_cast<uint16_t>(base + c));
+        if (!listener.valid()) {
+            m_listener.reset();
+            m_streamListeners.clear();
+            break;
+        }
+        m_streamListeners.emplace_back(c, std::move(listener));
+    }
+    m_basePort = m_listener.valid() ? base : 0;
+    return m_listener.valid();
 }
 
 void RecorderSim::stop()
@@ -63,7 +81,16 @@ void RecorderSim::stop()
     for (const auto& connection : connections) {
         connection->stop();
     }
+    std::vector<std::shared_ptr<StreamConnection>> streams;
+    {
+        std::lock_guard lock(m_connectionsMutex);
+        streams.swap(m_streams);
+    }
+    for (const auto& stream : streams) {
+        stream->stop();
+    }
     m_listener.reset();
+    m_streamListeners.clear();
     m_running = false;
 }
 
@@ -75,9 +102,17 @@ void RecorderSim::wake()
 
 void RecorderSim::acceptLoop()
 {
+    std::vector<pollfd> fds;
+    fds.push_back({m_listener.get(), POLLIN, 0});
+    fds.push_back({m_wake.get(), POLLIN, 0});
+    for (const auto& [channel, listener] : m_streamListeners) {
+        fds.push_back({listener.get(), POLLIN, 0});
+    }
     while (!m_stopping) {
-        pollfd fds[2] = {{m_listener.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, -1);
+        for (pollfd& fd : fds) {
+            fd.revents = 0;
+        }
+        const int ready = ::poll(fds.data(), fds.size(), -1);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -95,7 +130,32 @@ void RecorderSim::acceptLoop()
         if ((fds[0].revents & POLLIN) != 0) {
             accept();
         }
+        for (size_t i = 0; i < m_streamListeners.size(); ++i) {
+            if ((fds[i + 2].revents & POLLIN) != 0) {
+                acceptStream(m_streamListeners[i].first);
+            }
+        }
     }
+}
+
+void RecorderSim::acceptStream(int channel)
+{
+    const auto at = std::find_if(m_streamListeners.begin(), m_streamListeners.end(),
+                                 [channel](const auto& entry) { return entry.first == channel; });
+    if (at == m_streamListeners.end()) {
+        return;
+    }
+    Fd socket(::accept4(at->second.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!socket.valid()) {
+        return;
+    }
+    auto stream =
+        std::make_shared<StreamConnection>(channel, std::move(socket), m_state, [this] { wake(); });
+    {
+        std::lock_guard lock(m_connectionsMutex);
+        m_streams.push_back(stream);
+    }
+    stream->start();
 }
 
 void RecorderSim::accept()
@@ -118,6 +178,7 @@ void RecorderSim::accept()
 void RecorderSim::reapFinished()
 {
     std::vector<std::shared_ptr<ControlConnection>> finished;
+    std::vector<std::shared_ptr<StreamConnection>> finishedStreams;
     {
         std::lock_guard lock(m_connectionsMutex);
         const auto split = std::stable_partition(
@@ -125,10 +186,18 @@ void RecorderSim::reapFinished()
             [](const std::shared_ptr<ControlConnection>& c) { return !c->finished(); });
         finished.assign(split, m_connections.end());
         m_connections.erase(split, m_connections.end());
+        const auto streamSplit = std::stable_partition(
+            m_streams.begin(), m_streams.end(),
+            [](const std::shared_ptr<StreamConnection>& s) { return !s->finished(); });
+        finishedStreams.assign(streamSplit, m_streams.end());
+        m_streams.erase(streamSplit, m_streams.end());
     }
     // Joined outside the lock: a finishing thread may still be on its way out.
     for (const auto& connection : finished) {
         connection->stop();
+    }
+    for (const auto& stream : finishedStreams) {
+        stream->stop();
     }
 }
 
@@ -281,6 +350,19 @@ bool RecorderSim::dropConnection(int connection)
     }
     target->drop();
     return true;
+}
+
+bool RecorderSim::dropStream(int channel)
+{
+    bool dropped = false;
+    std::lock_guard lock(m_connectionsMutex);
+    for (const auto& stream : m_streams) {
+        if (stream->channel() == channel && !stream->finished()) {
+            stream->drop();
+            dropped = true;
+        }
+    }
+    return dropped;
 }
 
 std::shared_ptr<ControlConnection> RecorderSim::find(int connection) const

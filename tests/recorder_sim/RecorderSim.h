@@ -7,6 +7,18 @@
 // the test asks, misbehaves as each connection's ConnectionScript says, and
 // records every message it received.
 //
+// Live streams: it listens on P + 1 .. P + N as well (N = config.channels,
+// except the channels in stream.closedChannels). Each stream connection sends
+// one block per NEXT_LIVE_BLOCK token it receives (StreamConnection): a
+// VolPrefix and frames of the channel's own picture (makeChannelPicture of
+// channel c - 1: a key frame, then P_Skip frames), time stamps advancing from
+// stream.startSeconds, paced in real time at the rate the frame headers state.
+// CMD_CHANNEL_MASK on the control side stops the channels whose bit is clear
+// (their requests wait); CMD_VIEW_FULL_FRAME 0 makes every block one key frame
+// (the key frames only, at their own pace), 1 full blocks again; a login
+// resets both. Faults are scripted per channel (stream.faults). streamLog()
+// tells what each stream connection received and sent.
+//
 //     dvr::sim::RecorderConfig config;            // admin/1234 and user/1111, 4 channels
 //     config.channels = 8;
 //     dvr::sim::RecorderSim sim(config);
@@ -33,6 +45,7 @@
 #include "tests/recorder_sim/SimCodes.h"
 #include "tests/recorder_sim/SimSocket.h"
 #include "tests/recorder_sim/SimState.h"
+#include "tests/recorder_sim/StreamConnection.h"
 
 #include <atomic>
 #include <chrono>
@@ -93,6 +106,13 @@ public:
     bool waitForLogins(int count, std::chrono::milliseconds limit) const; // logins ever accepted
     bool waitForClosed(int connection, std::chrono::milliseconds limit) const;
 
+    // --- live streams ---
+    const StreamLog& streamLog() const { return m_state.streamLog(); }
+    uint32_t channelMask() const { return m_state.channelMask(); }
+    bool fullFrame() const { return m_state.fullFrame(); }
+    // Closes every open stream connection of channel c from the recorder's side.
+    bool dropStream(int channel);
+
     // --- what the recorder sends on its own ---
     // RSP_ALARM_EVENT / RSP_MOTION_EVENT with the channel mask (bit 0 = channel 1)
     // to every logged-in connection; the number of connections it reached.
@@ -106,8 +126,10 @@ public:
     bool dropConnection(int connection);
 
 private:
+    bool bindListeners(const RecorderConfig& config, uint16_t base);
     void acceptLoop();
     void accept();
+    void acceptStream(int channel);
     void reapFinished();
     void wake();
     std::shared_ptr<ControlConnection> find(int connection) const;
@@ -116,6 +138,7 @@ private:
     SimState m_state;
     uint16_t m_basePort = 0;
     Fd m_listener;
+    std::vector<std::pair<int, Fd>> m_streamListeners; // (channel, listener)
     Fd m_wake; // eventfd: a connection finished, or stop
     std::thread m_acceptThread;
     std::atomic<bool> m_running{false};
@@ -124,6 +147,7 @@ private:
 
     mutable std::mutex m_connectionsMutex;
     std::vector<std::shared_ptr<ControlConnection>> m_connections;
+    std::vector<std::shared_ptr<StreamConnection>> m_streams;
     int m_nextNumber = 1; // accept thread only
 };
 

@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <random>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace dvr::sim {
@@ -76,6 +78,14 @@ bool sendAll(int fd, std::span<const uint8_t> bytes)
 bool recvExact(int fd, uint8_t* buffer, size_t size)
 {
     return moveAll(size, [&](size_t done) { return ::recv(fd, buffer + done, size - done, 0); });
+}
+
+void prepareAcceptedSocket(int fd, int sendTimeoutSeconds)
+{
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const timeval timeout{sendTimeoutSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
 Fd listenTcp(const std::string& address, uint16_t port)

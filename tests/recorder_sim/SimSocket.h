@@ -46,6 +46,11 @@ bool sendAll(int fd, std::span<const uint8_t> bytes);
 // Receives exactly `size` bytes; false when the peer closed or the receive failed.
 bool recvExact(int fd, uint8_t* buffer, size_t size);
 
+// Sets up an accepted connection: no send delay, and a send time-out of
+// `sendTimeoutSeconds`, so that a client that stops reading never holds a
+// sending thread forever.
+void prepareAcceptedSocket(int fd, int sendTimeoutSeconds = 5);
+
 // A TCP socket listening on address:port (SO_REUSEADDR); invalid on failure.
 Fd listenTcp(const std::string& address, uint16_t port);
 

@@ -1,10 +1,16 @@
 #pragma once
 // The simulated recorder's shared state: its configuration (which its
-// connections read and a successful set command changes) and its message log.
-// Every connection thread and the test thread reach it through one mutex.
+// connections read and a successful set command changes), its message log, the
+// live streams' log, and the channel mask and full-frame flag that the control
+// side receives and the stream side obeys. The configuration is behind one
+// mutex; the logs lock themselves; mask and flag are atomics.
 
 #include "tests/recorder_sim/MessageLog.h"
 #include "tests/recorder_sim/RecorderConfig.h"
+#include "tests/recorder_sim/StreamLog.h"
+
+#include <atomic>
+#include <cstdint>
 
 #include <functional>
 #include <mutex>
@@ -29,11 +35,23 @@ public:
 
     MessageLog& log() { return m_log; }
     const MessageLog& log() const { return m_log; }
+    StreamLog& streamLog() { return m_streamLog; }
+    const StreamLog& streamLog() const { return m_streamLog; }
+
+    // CMD_CHANNEL_MASK: bit c - 1 streams channel c. All channels until a mask comes.
+    uint32_t channelMask() const { return m_channelMask.load(); }
+    void setChannelMask(uint32_t mask) { m_channelMask.store(mask); }
+    // CMD_VIEW_FULL_FRAME: 1 full blocks, 0 key frames only. Full until told otherwise.
+    bool fullFrame() const { return m_fullFrame.load(); }
+    void setFullFrame(bool on) { m_fullFrame.store(on); }
 
 private:
     mutable std::mutex m_mutex;
     RecorderConfig m_config;
     MessageLog m_log;
+    StreamLog m_streamLog;
+    std::atomic<uint32_t> m_channelMask{0xFFFFFFFFu};
+    std::atomic<bool> m_fullFrame{true};
 };
 
 } // namespace dvr::sim

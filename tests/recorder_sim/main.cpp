@@ -49,7 +49,18 @@ Options:
   --silent              answer nothing at all
   --events SCRIPT       DELAY:alarm|motion:MASK[,...]; DELAY in ms after the previous
                         event, the first after the first accepted login
+  --stream-size WxH     picture size of the live streams (default 352x240)
+  --stream-rate STD:DIV video standard pal or ntsc and rate divisor (default pal:1)
+  --frames-per-block N  frames per live block with full frames (default 5)
+  --key-interval N      a key frame every N frames (default 25)
+  --start-time SECONDS  time stamp of a stream's first frame, UTC seconds since 1970
+  --stream-fault CH:KIND[:AFTER]
+                        channel CH sends one bad block after AFTER good ones; KIND is
+                        bad-length, oversize, overrun, huge-picture or drop
   --help                this text
+
+Live streams listen on base port + 1 .. + channels; each answers every
+block request (FF FF A1 5E) with one block, paced in real time.
 )";
 
 bool parseInt(std::string_view text, long min, long max, long& out)
@@ -124,6 +135,34 @@ bool parseLoginMode(std::string_view text, LoginAnswer& answer)
     return false;
 }
 
+bool parseStreamFault(std::string_view text, int& channel, StreamFault& fault)
+{
+    static const std::pair<std::string_view, StreamFault::Kind> kinds[] = {
+        {"bad-length", StreamFault::Kind::BadLengthText},
+        {"oversize", StreamFault::Kind::OversizeLength},
+        {"overrun", StreamFault::Kind::FrameOverrun},
+        {"huge-picture", StreamFault::Kind::HugePicture},
+        {"drop", StreamFault::Kind::DropMidBlock}};
+    const auto fields = split(text, ':');
+    long number = 0;
+    if (fields.size() < 2 || fields.size() > 3 || !parseInt(fields[0], 1, 16, number)) {
+        return false;
+    }
+    channel = static_cast<int>(number);
+    const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                   [&](const auto& entry) { return entry.first == fields[1]; });
+    if (kind == std::end(kinds)) {
+        return false;
+    }
+    fault.kind = kind->second;
+    long after = 0;
+    if (fields.size() == 3 && !parseInt(fields[2], 0, 1000000, after)) {
+        return false;
+    }
+    fault.afterBlocks = static_cast<int>(after);
+    return true;
+}
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "recorder-sim: %s\nTry recorder-sim --help.\n", message.c_str());
@@ -135,6 +174,8 @@ int fail(const std::string& message)
 int main(int argc, char** argv)
 {
     RecorderConfig config;
+    // A long manual run must not keep every block it sent.
+    config.stream.keepSentBlocks = false;
     std::vector<Account> accounts;
     std::vector<ScriptedEvent> events;
     long infoLength = -1;
@@ -217,6 +258,46 @@ int main(int argc, char** argv)
                 return fail(bad);
             }
             events = *parsed;
+        } else if (option == "--stream-size") {
+            const auto fields = split(value, 'x');
+            long width = 0;
+            long height = 0;
+            if (fields.size() != 2 || !parseInt(fields[0], 16, 1920, width) ||
+                !parseInt(fields[1], 16, 1088, height) || width % 2 != 0 || height % 2 != 0) {
+                return fail(bad);
+            }
+            config.stream.width = static_cast<int>(width);
+            config.stream.height = static_cast<int>(height);
+        } else if (option == "--stream-rate") {
+            const auto fields = split(value, ':');
+            if (fields.size() != 2 || (fields[0] != "pal" && fields[0] != "ntsc") ||
+                !parseInt(fields[1], 0, 255, number)) {
+                return fail(bad);
+            }
+            config.stream.videoStandard = fields[0] == "pal" ? 1 : 0;
+            config.stream.rateDivisor = static_cast<uint8_t>(number);
+        } else if (option == "--frames-per-block") {
+            if (!parseInt(value, 1, 100, number)) {
+                return fail(bad);
+            }
+            config.stream.framesPerBlock = static_cast<int>(number);
+        } else if (option == "--key-interval") {
+            if (!parseInt(value, 1, 10000, number)) {
+                return fail(bad);
+            }
+            config.stream.keyInterval = static_cast<int>(number);
+        } else if (option == "--start-time") {
+            if (!parseInt(value, 0, 0xFFFFFFFFL, number)) {
+                return fail(bad);
+            }
+            config.stream.startSeconds = static_cast<uint32_t>(number);
+        } else if (option == "--stream-fault") {
+            int channel = 0;
+            StreamFault fault;
+            if (!parseStreamFault(value, channel, fault)) {
+                return fail(bad);
+            }
+            config.stream.faults[channel] = fault;
         } else {
             return fail("unknown option: " + std::string(option));
         }

@@ -276,7 +276,7 @@ TEST_F(EngineTest, LargePicturesAreHandedOverWhole)
     test::makeLiveRecording(test::makeChannelBlocks(spec), m_dir / "01.H264");
     ASSERT_TRUE(test::putIntoChannel(*m_engine, 1, m_dir / "01.H264"));
     m_engine->SetFilesOpened(true);
-    ASSERT_TRUE(test::waitFor([&] { return m_sinks[1].puts() > 0; }));
+    ASSERT_TRUE(test::waitFor([&] { return m_sinks[1].presentedPicture(); }));
     const auto shown = m_sinks[1].shown();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown[0].picture.width, 1920);

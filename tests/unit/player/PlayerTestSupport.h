@@ -84,6 +84,15 @@ public:
         std::lock_guard lock(m_mutex);
         return m_shown.size();
     }
+    // Whether a picture has been presented (a put is shown only at its Present).
+    bool presentedPicture() const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const Shown& s : m_shown)
+            if (s.hasPicture)
+                return true;
+        return false;
+    }
     int puts() const
     {
         std::lock_guard lock(m_mutex);

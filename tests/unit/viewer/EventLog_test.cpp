@@ -16,26 +16,8 @@
 namespace {
 
 using dvr::EventLog;
-
-std::tm localTm(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return t;
-}
-
-std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour,
-                                                int minute, int second)
-{
-    std::tm t = localTm(year, month, day, hour, minute, second);
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
+using dvr::test::localTime;
+using dvr::test::localTm;
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -139,8 +121,9 @@ TEST(EventLog, ConcurrentWritersNeverInterleave)
         writers.emplace_back([&, t] {
             EventLog& target = t % 3 == 2 ? searchWindow : log;
             for (int i = 0; i < kLines; ++i) {
-                const std::string text = "T" + std::to_string(t) + " line " + std::to_string(i) +
-                                         " " + std::string(200, static_cast<char>('a' + t));
+                std::string text(1, 'T');
+                text.append(std::to_string(t)).append(" line ").append(std::to_string(i));
+                text.append(1, ' ').append(200, static_cast<char>('a' + t));
                 EXPECT_TRUE(target.write("192.168.100.200", text));
             }
         });

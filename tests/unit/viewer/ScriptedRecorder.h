@@ -14,6 +14,7 @@
 #include "tests/fixtures/LittleEndian.h"
 #include "viewer/core/CommandCode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,13 +35,14 @@ using Bytes = std::vector<uint8_t>;
 inline Bytes wireMessage(uint32_t code, const Bytes& body = {},
                          std::optional<int32_t> declared = std::nullopt)
 {
-    Bytes out(20, 0xFF);
+    // Sized at once: GCC 12 at -O3 takes an insert behind 20 bytes for an overflow.
+    Bytes out(20 + body.size(), 0xFF);
     out[6] = 0x55;
     out[7] = 0x55;
     storeLE32(out, 8, code);
     storeLE32(out, 12, ~code);
     storeLE32(out, 16, static_cast<uint32_t>(declared.value_or(static_cast<int32_t>(body.size()))));
-    out.insert(out.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), out.begin() + 20);
     return out;
 }
 

@@ -1,0 +1,331 @@
+// The live view's cost per frame for 704 x 576 pictures: the whole path of a
+// stream thread (decode with the parameter sets, the live deinterlace into the
+// thread's own buffer, the conversion to a 766 x 576 BGRA pane image, and the
+// hand-over of that image as a present) beside FFmpeg decoding the same frames
+// alone, in the same run. Target: the path at most 1.6 times the decode.
+//
+// Two streams:
+//  - fixture: the test streams' key frames (flat, macroblock-aligned areas)
+//    and P_Skip frames; decoding them costs almost nothing, so the ratio is
+//    dominated by the fixed per-picture work;
+//  - camera: a 704 x 576 Baseline stream from libx264 at about 2 Mbit/s of a
+//    textured, moving, noisy scene (what a recorder sends), where decoding
+//    does real work. Skipped when FFmpeg has no libx264.
+// The 16-channel budget: 16 x 25 = 400 frames/s in two cores leaves 5 ms of
+// one core per frame.
+
+#include "media/CH264StreamHeaderManager.h"
+#include "media/LiveDeinterlace.h"
+#include "tests/fixtures/H264Writer.h"
+#include "tests/fixtures/YuvPicture.h"
+#include "viewer/core/LiveDecoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <mutex>
+#include <random>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kWidth = 704;
+constexpr int kHeight = 576;
+// Pane images: the one-channel pane (the video surface, 766 x 576), a pane of
+// the 16-pane layout (189 x 141), and the picture's own size (no scaling,
+// for comparison: the conversion alone).
+struct PaneSize {
+    int width;
+    int height;
+    const char* name;
+};
+constexpr PaneSize kPaneSizes[] = {
+    {766, 576, "1-pane 766x576"}, {189, 141, "16-pane 189x141"}, {704, 576, "unscaled 704x576"}};
+constexpr int kFrames = 50; // two key frame intervals
+
+using Frames = std::vector<std::vector<uint8_t>>;
+
+Frames fixtureFrames()
+{
+    dvr::test::H264Writer writer(kWidth, kHeight);
+    const dvr::test::YuvPicture picture = dvr::test::makeChannelPicture(3, kWidth, kHeight);
+    Frames frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back(i % 25 == 0 ? writer.keyFrame(picture) : writer.skipFrame());
+    return frames;
+}
+
+// A scene a camera might see: a texture drifting by two pixels a frame, a bright
+// block crossing it, and sensor noise on every sample.
+void cameraPicture(AVFrame* frame, int number, std::mt19937& noise)
+{
+    std::uniform_int_distribution<int> grain(-4, 4);
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+        for (int x = 0; x < kWidth; ++x) {
+            const int u = x + 2 * number;
+            int v = 64 + ((u * 7 + y * 3) % 97) + ((u / 24 + y / 24) % 2) * 40;
+            if (x > (number * 9) % kWidth && x < (number * 9) % kWidth + 120 && y > 200 && y < 330)
+                v = 200;
+            row[x] = static_cast<uint8_t>(std::clamp(v + grain(noise), 16, 235));
+        }
+    }
+    for (int plane = 1; plane < 3; ++plane) {
+        for (int y = 0; y < kHeight / 2; ++y) {
+            uint8_t* row = frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane];
+            for (int x = 0; x < kWidth / 2; ++x)
+                row[x] = static_cast<uint8_t>(128 + ((x + y + number) % 32) - 16 + grain(noise) / 2);
+        }
+    }
+}
+
+// Empty when FFmpeg has no libx264.
+Frames cameraFrames()
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec)
+        return {};
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->width = kWidth;
+    c->height = kHeight;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = {1, 25};
+    c->framerate = {25, 1};
+    c->gop_size = 25;
+    c->max_b_frames = 0;
+    c->bit_rate = 2000000;
+    c->thread_count = 1;
+    av_opt_set(c->priv_data, "profile", "baseline", 0);
+    av_opt_set(c->priv_data, "preset", "veryfast", 0);
+    av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+    Frames frames;
+    if (avcodec_open2(c, codec, nullptr) == 0) {
+        AVFrame* frame = av_frame_alloc();
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = kWidth;
+        frame->height = kHeight;
+        av_frame_get_buffer(frame, 0);
+        AVPacket* packet = av_packet_alloc();
+        std::mt19937 noise(7);
+        auto drain = [&] {
+            while (avcodec_receive_packet(c, packet) == 0) {
+                frames.emplace_back(packet->data, packet->data + packet->size);
+                av_packet_unref(packet);
+            }
+        };
+        for (int i = 0; i < kFrames; ++i) {
+            av_frame_make_writable(frame);
+            cameraPicture(frame, i, noise);
+            frame->pts = i;
+            avcodec_send_frame(c, frame);
+            drain();
+        }
+        avcodec_send_frame(c, nullptr);
+        drain();
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+    }
+    avcodec_free_context(&c);
+    return frames;
+}
+
+const Frames& streamFrames(int stream)
+{
+    static const Frames fixture = fixtureFrames();
+    static const Frames camera = cameraFrames();
+    return stream == 0 ? fixture : camera;
+}
+
+const char* streamName(int stream)
+{
+    return stream == 0 ? "fixture" : "camera";
+}
+
+size_t averageBytes(const Frames& frames)
+{
+    size_t total = 0;
+    for (const auto& f : frames)
+        total += f.size();
+    return frames.empty() ? 0 : total / frames.size();
+}
+
+// FFmpeg's decoder set up as the stream threads use it, fed packet by packet.
+void BM_DecodeAlone(benchmark::State& state)
+{
+    const Frames& frames = streamFrames(static_cast<int>(state.range(0)));
+    if (frames.empty()) {
+        state.SkipWithError("FFmpeg has no libx264 encoder");
+        return;
+    }
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->thread_count = 1;
+    c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    avcodec_open2(c, codec, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    std::vector<uint8_t> header(CH264StreamHeaderManager::kMaxHeaderBytes +
+                                AV_INPUT_BUFFER_PADDING_SIZE);
+    size_t headerLength = 0;
+    CH264StreamHeaderManager manager;
+    manager.MakeHeader(kWidth, kHeight, header.data(), header.size(), headerLength);
+    packet->data = header.data();
+    packet->size = static_cast<int>(headerLength);
+    avcodec_send_packet(c, packet);
+    std::vector<std::vector<uint8_t>> padded;
+    for (const auto& f : frames) {
+        padded.push_back(f);
+        padded.back().resize(f.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    }
+    size_t i = 0;
+    int pictures = 0;
+    for (auto _ : state) {
+        packet->data = padded[i].data();
+        packet->size = static_cast<int>(frames[i].size());
+        avcodec_send_packet(c, packet);
+        while (avcodec_receive_frame(c, frame) == 0) {
+            ++pictures;
+            av_frame_unref(frame);
+        }
+        i = (i + 1) % frames.size();
+    }
+    packet->data = nullptr;
+    packet->size = 0;
+    state.counters["pictures"] = pictures;
+    state.counters["bytes/frame"] = static_cast<double>(averageBytes(frames));
+    state.SetLabel(streamName(static_cast<int>(state.range(0))));
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&c);
+}
+BENCHMARK(BM_DecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A pane as the video window keeps it: its own scaler context, the back image
+// the puts write under the window's lock (bilinear, to BGRA at the pane's
+// size), and the image a present shows.
+struct Pane {
+    explicit Pane(const PaneSize& size)
+        : width(size.width), height(size.height),
+          back(static_cast<size_t>(width) * height * 4), shown(back.size())
+    {
+    }
+    Pane(const Pane&) = delete;
+    Pane& operator=(const Pane&) = delete;
+    ~Pane() { sws_freeContext(scaler); }
+
+    const int width;
+    const int height;
+    std::mutex lock;
+    SwsContext* scaler = nullptr;
+    std::vector<uint8_t> back;
+    std::vector<uint8_t> shown;
+
+    void scale(const uint8_t* const planes[3], const int strides[3], int srcWidth, int srcHeight)
+    {
+        scaler = sws_getCachedContext(scaler, srcWidth, srcHeight, AV_PIX_FMT_YUV420P, width,
+                                      height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr);
+        // The scaler reads four planes and strides.
+        const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
+        const int srcStride[4] = {strides[0], strides[1], strides[2], 0};
+        uint8_t* const dst[4] = {back.data(), nullptr, nullptr, nullptr};
+        const int dstStride[4] = {width * 4, 0, 0, 0};
+        sws_scale(scaler, src, srcStride, 0, srcHeight, dst, dstStride);
+    }
+    void put(const dvr::LivePicture& p)
+    {
+        std::lock_guard guard(lock);
+        scale(p.planes, p.strides, p.width, p.height);
+    }
+    void present()
+    {
+        std::lock_guard guard(lock);
+        std::memcpy(shown.data(), back.data(), back.size());
+    }
+};
+
+// The stream thread's path: decode (parameter sets on the first frame, the
+// deinterlace of the 704 x 576 picture into its own buffer), put into the pane
+// image, present.
+void BM_LivePath(benchmark::State& state)
+{
+    const Frames& frames = streamFrames(static_cast<int>(state.range(0)));
+    if (frames.empty()) {
+        state.SkipWithError("FFmpeg has no libx264 encoder");
+        return;
+    }
+    dvr::LiveDecoder decoder;
+    decoder.open();
+    const PaneSize& size = kPaneSizes[state.range(1)];
+    Pane pane(size);
+    size_t i = 0;
+    int pictures = 0;
+    for (auto _ : state) {
+        if (decoder.Decode(kWidth, kHeight, frames[i]) == dvr::LiveDecodeResult::Picture) {
+            ++pictures;
+            pane.put(decoder.picture());
+        }
+        pane.present();
+        benchmark::DoNotOptimize(pane.shown.data());
+        i = (i + 1) % frames.size();
+    }
+    state.counters["pictures"] = pictures;
+    state.SetLabel(std::string(streamName(static_cast<int>(state.range(0)))) + ", " + size.name);
+}
+BENCHMARK(BM_LivePath)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// The parts of the path on their own, for tuning.
+void BM_ScaleToPane(benchmark::State& state)
+{
+    const dvr::test::YuvPicture picture = dvr::test::makeNoisePicture(kWidth, kHeight, 3);
+    const uint8_t* planes[3] = {picture.y.data(), picture.u.data(), picture.v.data()};
+    const int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
+    const PaneSize& size = kPaneSizes[state.range(0)];
+    Pane pane(size);
+    for (auto _ : state) {
+        pane.scale(planes, strides, kWidth, kHeight);
+        benchmark::DoNotOptimize(pane.back.data());
+    }
+    state.SetLabel(size.name);
+}
+BENCHMARK(BM_ScaleToPane)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_LiveDeinterlace(benchmark::State& state)
+{
+    const dvr::test::YuvPicture picture = dvr::test::makeNoisePicture(kWidth, kHeight, 5);
+    dvr::test::YuvPicture out = picture;
+    const uint8_t* src[3] = {picture.y.data(), picture.u.data(), picture.v.data()};
+    uint8_t* dst[3] = {out.y.data(), out.u.data(), out.v.data()};
+    const int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
+    for (auto _ : state) {
+        dvr::LiveDeinterlace(src, strides, dst, strides, kWidth, kHeight);
+        benchmark::DoNotOptimize(out.y.data());
+    }
+}
+BENCHMARK(BM_LiveDeinterlace)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The parameter sets alone give no picture, which FFmpeg reports each time.
+    av_log_set_level(AV_LOG_FATAL);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,169 @@
+#include "tests/recorder_sim/StreamConnection.h"
+
+#include "tests/recorder_sim/StreamSource.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+namespace dvr::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::array<uint8_t, 4> kToken = {0xFF, 0xFF, 0xA1, 0x5E};
+// How often a waiting connection looks at the channel mask again.
+constexpr std::chrono::milliseconds kMaskPoll{10};
+constexpr uint32_t kOversizeLength = 600000;
+
+Bytes lengthText(size_t length)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(length));
+    return Bytes(digits, digits + 8);
+}
+
+} // namespace
+
+StreamConnection::StreamConnection(int channel, Fd socket, SimState& state,
+                                   std::function<void()> onFinished)
+    : m_channel(channel), m_socket(std::move(socket)), m_state(state),
+      m_onFinished(std::move(onFinished))
+{
+    prepareAcceptedSocket(m_socket.get());
+}
+
+StreamConnection::~StreamConnection()
+{
+    stop();
+}
+
+void StreamConnection::start()
+{
+    m_state.streamLog().connectionOpened(m_channel);
+    m_thread = std::thread([this] { run(); });
+}
+
+void StreamConnection::stop()
+{
+    m_stop = true;
+    drop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void StreamConnection::drop()
+{
+    ::shutdown(m_socket.get(), SHUT_RDWR);
+}
+
+bool StreamConnection::readTokens(size_t& credits, Bytes& pending)
+{
+    uint8_t buffer[256];
+    const ssize_t n = ::recv(m_socket.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0)
+        return false;
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    pending.insert(pending.end(), buffer, buffer + n);
+    size_t at = 0;
+    while (pending.size() - at >= kToken.size()) {
+        if (std::equal(kToken.begin(), kToken.end(), pending.begin() + static_cast<ptrdiff_t>(at))) {
+            ++credits;
+            m_state.streamLog().tokenReceived(m_channel);
+            at += kToken.size();
+        } else {
+            m_state.streamLog().strayBytes(m_channel, 1);
+            ++at;
+        }
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(at));
+    return true;
+}
+
+bool StreamConnection::sendBlock(const Bytes& text, const Bytes& block, size_t sendBytes)
+{
+    return sendAll(m_socket.get(), text) &&
+           sendAll(m_socket.get(), std::span(block.data(), std::min(sendBytes, block.size())));
+}
+
+void StreamConnection::run()
+{
+    const RecorderConfig config = m_state.config();
+    const StreamSettings& settings = config.stream;
+    StreamSource source(m_channel, settings);
+    const auto faultAt = settings.faults.find(m_channel);
+    bool faultPending = faultAt != settings.faults.end();
+    size_t credits = 0;
+    size_t sent = 0;
+    Bytes pending;
+    Clock::time_point nextSend = Clock::now();
+
+    while (!m_stop) {
+        const bool enabled = (m_state.channelMask() >> (m_channel - 1) & 1u) != 0;
+        const auto now = Clock::now();
+        if (credits > 0 && enabled && now >= nextSend) {
+            const bool fullFrame = m_state.fullFrame();
+            Bytes block;
+            Bytes text;
+            size_t sendBytes = SIZE_MAX;
+            bool dropAfter = false;
+            bool delivered = true; // the client gets it as a block
+            if (faultPending && sent >= static_cast<size_t>(std::max(0, faultAt->second.afterBlocks))) {
+                faultPending = false;
+                const StreamFault::Kind kind = faultAt->second.kind;
+                block = source.faultBlock(kind, fullFrame);
+                text = lengthText(block.size());
+                if (kind == StreamFault::Kind::BadLengthText) {
+                    text = {'1', '2', 'a', '4', '5', '6', '7', '8'};
+                    delivered = false;
+                } else if (kind == StreamFault::Kind::OversizeLength) {
+                    text = lengthText(kOversizeLength);
+                    delivered = false;
+                } else if (kind == StreamFault::Kind::DropMidBlock) {
+                    sendBytes = block.size() / 2;
+                    dropAfter = true;
+                    delivered = false;
+                }
+            } else {
+                block = source.nextBlock(fullFrame);
+                text = lengthText(block.size());
+            }
+            if (!sendBlock(text, block, sendBytes))
+                break;
+            if (delivered)
+                m_state.streamLog().blockSent(m_channel, block, settings.keepSentBlocks);
+            if (dropAfter)
+                break;
+            --credits;
+            ++sent;
+            nextSend = settings.realTime ? now + source.lastBlockDuration() : now;
+            continue;
+        }
+        auto wait = kMaskPoll;
+        if (credits > 0 && enabled) {
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(nextSend - now));
+        }
+        pollfd fd{m_socket.get(), POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(std::max<int64_t>(wait.count(), 0)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && !readTokens(credits, pending))
+            break;
+    }
+    drop();
+    m_state.streamLog().connectionClosed(m_channel);
+    m_finished = true;
+    if (m_onFinished)
+        m_onFinished();
+}
+
+} // namespace dvr::sim

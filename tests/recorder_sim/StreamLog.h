@@ -1,0 +1,60 @@
+#pragma once
+// What happened on the simulated recorder's live stream sockets, for the tests
+// to read: connections per channel, block requests (NEXT_LIVE_BLOCK tokens)
+// received, other bytes received, and the blocks sent (their bytes behind the
+// 8-digit length, when kept). Thread-safe; the waits are bounded.
+
+#include "tests/recorder_sim/SimWire.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace dvr::sim {
+
+class StreamLog {
+public:
+    void connectionOpened(int channel);
+    void connectionClosed(int channel);
+    void tokenReceived(int channel);
+    void strayBytes(int channel, size_t count);
+    // `keep`: store the bytes as well.
+    void blockSent(int channel, const Bytes& block, bool keep);
+
+    int connections(int channel) const; // accepted so far on that channel's port
+    int openConnections() const;        // all channels, not yet closed
+    int openConnections(int channel) const;
+    size_t tokens(int channel) const;
+    size_t strayBytes(int channel) const;
+    size_t blocksSent(int channel) const;
+    std::vector<Bytes> sentBlocks(int channel) const;
+
+    bool waitForConnections(int channel, int count, std::chrono::milliseconds limit) const;
+    bool waitForOpenConnections(int count, std::chrono::milliseconds limit) const;
+    bool waitForTokens(int channel, size_t count, std::chrono::milliseconds limit) const;
+    bool waitForBlocksSent(int channel, size_t count, std::chrono::milliseconds limit) const;
+
+private:
+    struct Channel {
+        int connections = 0;
+        int open = 0;
+        size_t tokens = 0;
+        size_t stray = 0;
+        size_t blocks = 0;
+        std::vector<Bytes> sent;
+    };
+
+    bool waitUntil(std::chrono::milliseconds limit, const std::function<bool()>& done) const;
+    const Channel& at(int channel) const;
+    Channel& at(int channel);
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::array<Channel, 17> m_channels; // [1..16]; 0 collects out-of-range numbers
+};
+
+} // namespace dvr::sim

@@ -1,0 +1,49 @@
+#pragma once
+// The unit of a stream socket: 8 ASCII decimal digits giving the block length
+// L, then L bytes: a VolPrefix and frames (a RecordedFrameHeader and its H.264
+// payload, repeated). The client asks for each further block of a live stream
+// with the 4-byte token NEXT_LIVE_BLOCK.
+//
+// Everything here checks what the recorder sent before it is used: a length
+// that is not exactly eight digits, a block longer than the channel's block
+// buffer, or a frame that runs past the end of its block is refused.
+//
+// Plain functions: any thread.
+
+#include "media/FrameIndexEntry.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Asks the recorder for one more block of a live channel.
+inline constexpr std::array<uint8_t, 4> NEXT_LIVE_BLOCK = {0xFF, 0xFF, 0xA1, 0x5E};
+
+namespace dvr {
+
+inline constexpr size_t kBlockLengthDigits = 8;
+// The block buffer of a channel; a longer block does not fit.
+inline constexpr size_t kMaxStreamBlockLength = 524288;
+
+// The length stated by the eight characters in front of a block: a value only
+// when all eight are ASCII digits (leading zeros included).
+std::optional<uint32_t> parseStreamBlockLength(std::span<const uint8_t, kBlockLengthDigits> digits);
+
+enum class BlockFrames {
+    Whole,   // every frame lies inside the block (bytes behind the last one without
+             // a frame header's FF FF are not frames and are carried as they are)
+    Overrun, // a frame header or payload would reach past the end of the block
+};
+
+// Whether the frames a block scan (CMPEG4FileIdx::BuildFromBuffer) stopped at
+// end the block cleanly: behind the last entry there is nothing, or bytes that
+// do not begin a frame. A frame header (FF FF, after at most one VolPrefix)
+// whose header or payload does not fit is an overrun, as is a VolPrefix cut
+// short by the end of the block.
+BlockFrames checkBlockFrames(std::span<const uint8_t> block,
+                             const std::vector<FrameIndexEntry>& entries);
+
+} // namespace dvr
