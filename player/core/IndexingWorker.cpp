@@ -4,6 +4,12 @@
 
 namespace dvr::player {
 
+void IndexingProgress::Reset()
+{
+    BeginFile({}, 0);
+    m_filesTotal = 0;
+}
+
 void IndexingProgress::BeginFile(const std::string& name, int filesDone)
 {
     {
@@ -47,6 +53,7 @@ bool IndexingWorker::Start(Job job)
         return false;
     m_abort = false;
     m_finished = false;
+    m_progress.Reset();
     m_thread = std::thread([this, job = std::move(job)] {
         pthread_setname_np(pthread_self(), "indexing");
         job(m_progress, m_abort);

@@ -27,6 +27,9 @@ public:
         uint64_t bytesTotal = 0; // its length
     };
 
+    // Back to nothing done (the owner, before a job starts).
+    void Reset();
+
     // The job, on the worker.
     void SetTotal(int files) { m_filesTotal = files; }
     void BeginFile(const std::string& name, int filesDone);
@@ -53,7 +56,8 @@ public:
     IndexingWorker(const IndexingWorker&) = delete;
     IndexingWorker& operator=(const IndexingWorker&) = delete;
 
-    // Starts the job; false (nothing started) while a job runs or waits to be joined.
+    // Starts the job with the progress back at nothing done; false (nothing
+    // started) while a job runs or waits to be joined.
     bool Start(Job job);
     // A job was started and not joined yet.
     bool IsActive() const { return m_thread.joinable(); }

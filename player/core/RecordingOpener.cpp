@@ -104,7 +104,7 @@ void RecordingOpener::DetachUnused(const std::vector<int>& opened)
     }
 }
 
-FolderStart RecordingOpener::BeginFolder(const fs::path& folder)
+FolderStart RecordingOpener::PrepareFolder(const fs::path& folder)
 {
     FolderStart start;
     if (ScanRunning())
@@ -120,14 +120,40 @@ FolderStart RecordingOpener::BeginFolder(const fs::path& folder)
     start.names = PrepareFolderNames(folder);
     m_busyChannels = start.busyChannels;
     m_folderResult = {};
+    m_folderTotal = start.names.videoFiles;
     m_job = Job::Folder;
-    const int total = start.names.videoFiles;
-    m_worker.Start(
+    m_scanPending = true;
+    m_abortedEarly = false;
+    start.stage = OpenStage::Ready;
+    return start;
+}
+
+FolderStart RecordingOpener::BeginFolder(const fs::path& folder)
+{
+    FolderStart start = PrepareFolder(folder);
+    if (start.stage == OpenStage::Ready && StartScan())
+        start.stage = OpenStage::Scanning;
+    return start;
+}
+
+bool RecordingOpener::StartScan()
+{
+    if (m_job != Job::Folder || !m_scanPending || m_abortedEarly)
+        return false;
+    m_scanPending = false;
+    const fs::path folder = m_folder;
+    const int total = m_folderTotal;
+    return m_worker.Start(
         [this, folder, total](IndexingProgress& progress, const std::atomic<bool>& abort) {
             m_folderResult = IndexFolderFiles(folder, total, progress, abort);
         });
-    start.stage = OpenStage::Scanning;
-    return start;
+}
+
+void RecordingOpener::AbortScan()
+{
+    if (m_scanPending)
+        m_abortedEarly = true;
+    m_worker.Abort();
 }
 
 FolderOutcome RecordingOpener::FinishFolder()
@@ -137,10 +163,15 @@ FolderOutcome RecordingOpener::FinishFolder()
         return out;
     m_worker.Join();
     m_job = Job::None;
+    // Scans that never started (CLOSE came first) count as aborted.
+    const bool neverStarted = m_scanPending;
+    m_scanPending = false;
+    m_abortedEarly = false;
     out.busyChannels = m_busyChannels;
     for (const SkippedFile& s : m_folderResult.skipped)
         out.reports.push_back(SkippedFileText(s, true));
-    if (m_folderResult.aborted) {
+    // The user's CLOSE counts even when the last scan ended before it was seen.
+    if (neverStarted || m_folderResult.aborted || m_worker.AbortRequested()) {
         out.aborted = true;
         return out;
     }

@@ -3,24 +3,26 @@
 // once the user has chosen a folder or a file, up to the engine's channels
 // holding the new files and indexes, stopped at frame 0.
 //
-// FOLDER: BeginFolder (holds every channel, checks the disk, renames, starts
-// the index scans on the worker), the indexing dialog's timer reads
-// Progress() until IsScanFinished(), CLOSE calls AbortScan(), then
-// FinishFolder opens channels 01..16.
+// FOLDER: PrepareFolder (holds every channel, checks the disk, renames), the
+// indexing dialog starts the index scans on the worker (StartScan) and its
+// timer reads Progress() until IsScanFinished(), CLOSE calls AbortScan(), then
+// FinishFolder opens channels 01..16. BeginFolder prepares and starts at once.
 // FILE: BeginFile opens an indexed file at once, or starts the index scan on
 // the worker (the main window's timer reads Progress()), then FinishFile.
 //
 // Threads: every method on the UI thread, except Progress() and
 // IsScanFinished() (any thread). The scans run on the worker; the tables they
-// fill live until the worker has been joined. While a scan runs, BeginFolder
-// and BeginFile are refused.
+// fill live until the worker has been joined. While a scan is prepared or
+// runs, PrepareFolder, BeginFolder and BeginFile are refused.
 
 #include "media/FileHandle.h"
 #include "player/core/FolderIndexing.h"
+#include "player/core/IndexingSource.h"
 #include "player/core/IndexingWorker.h"
 #include "player/core/PlaybackEngine.h"
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,8 +33,9 @@
 namespace dvr::player {
 
 enum class OpenStage {
-    Refused,  // a scan is running: nothing was done
+    Refused,  // a scan is prepared or running: nothing was done
     Stopped,  // the opening ended early (see messages and status)
+    Ready,    // the folder's scans are prepared: StartScan() starts them
     Scanning, // the worker scans: poll Progress(), then Finish...
     Done,     // finished (FILE of an indexed file)
 };
@@ -77,24 +80,34 @@ struct FileOutcome {
     std::filesystem::path videoPath; // after a rename, the new name
 };
 
-class RecordingOpener {
+class RecordingOpener final : public IndexingSource {
 public:
     // Whether a folder is on a fixed disk (an index may be written there).
     using FixedDiskTest = std::function<bool(const std::filesystem::path&)>;
 
     // `isFixedDisk` defaults to the platform's test.
     explicit RecordingOpener(PlaybackEngine& engine, FixedDiskTest isFixedDisk = {});
-    ~RecordingOpener();
+    ~RecordingOpener() override;
     RecordingOpener(const RecordingOpener&) = delete;
     RecordingOpener& operator=(const RecordingOpener&) = delete;
 
-    bool ScanRunning() const { return m_worker.IsActive(); }
-    bool IsScanFinished() const { return m_worker.IsFinished(); }
-    IndexingProgress::Snapshot Progress() const { return m_worker.Progress(); }
-    void AbortScan() { m_worker.Abort(); }
+    // A scan is prepared or runs (until Finish... has run).
+    bool ScanRunning() const { return m_job != Job::None || m_worker.IsActive(); }
 
+    // IndexingSource: the folder's scans (and the progress of FILE's scan).
+    bool StartScan() override;
+    IndexingProgress::Snapshot Progress() const override { return m_worker.Progress(); }
+    bool IsScanFinished() const override { return m_worker.IsFinished() || m_abortedEarly; }
+    void AbortScan() override;
+
+    // Holds every channel, checks the disk and brings the names to their
+    // channel form; Ready when the scans wait for StartScan().
+    FolderStart PrepareFolder(const std::filesystem::path& folder);
+    // PrepareFolder and StartScan at once (Scanning).
     FolderStart BeginFolder(const std::filesystem::path& folder);
-    // Waits for the scans (they end soon after AbortScan) and opens the channels.
+    // Waits for the scans (they end soon after AbortScan) and opens the
+    // channels. After an abort (also one that came when the last scan had
+    // already ended) nothing is opened.
     FolderOutcome FinishFolder();
 
     FileOutcome BeginFile(const std::filesystem::path& file);
@@ -112,7 +125,11 @@ private:
     PlaybackEngine& m_engine;
     FixedDiskTest m_isFixedDisk;
     Job m_job = Job::None;
+    bool m_scanPending = false; // the folder's scans wait for StartScan
+    // AbortScan before StartScan: the scans never start. Read by IsScanFinished.
+    std::atomic<bool> m_abortedEarly{false};
     std::filesystem::path m_folder;
+    int m_folderTotal = 0;             // ".H264" files after the renames
     std::filesystem::path m_audioPath; // FILE: the sound file to open with the video
     std::vector<std::string> m_pendingMessages;
     std::vector<std::string> m_pendingReports;

@@ -21,22 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The index the player must append to a file of `dataLength` bytes holding
-// `blocks` from `start`: the gap byte, the entries, the trailer.
+// `blocks` from `start`.
 std::vector<uint8_t> expectedIndex(const std::vector<test::FixtureBlock>& blocks, uint32_t start,
                                    uint32_t dataLength)
 {
-    const auto entries = test::indexEntriesOf(blocks, start);
-    std::vector<uint8_t> bytes{0};
-    for (const auto& e : entries) {
-        test::appendLE32(bytes, e.keyFrame ? 1 : 0);
-        test::appendLE32(bytes, e.offset);
-        test::appendLE32(bytes, e.length);
-        test::appendLE32(bytes, 0);
-    }
-    test::appendLE32(bytes, dataLength);
-    test::appendLE32(bytes, static_cast<uint32_t>(entries.size()));
-    test::appendLE32(bytes, 0x0A994313);
-    return bytes;
+    return test::appendedFrameIndex(blocks, start, dataLength);
 }
 
 std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
@@ -297,6 +286,50 @@ TEST_F(OpenTest, CloseAbortsTheScanAndNothingElseStartsMeanwhile)
     EXPECT_TRUE(out.messages.empty());
     EXPECT_EQ(test::readFile(m_dir / "01.H264"), bytes); // nothing appended
     EXPECT_FALSE(m_opener->ScanRunning());
+}
+
+TEST_F(OpenTest, CloseBeforeTheScansStartOrAfterTheyEndedOpensNothing)
+{
+    const auto bytes = test::makeInterruptedLiveRecording(channelBlocks(0), m_dir / "01.H264");
+    test::makeInterruptedLiveRecording(channelBlocks(1), m_dir / "02.H264");
+
+    // Prepared, then CLOSE before the dialog started the scans: they never run.
+    FolderStart start = m_opener->PrepareFolder(m_dir.path());
+    ASSERT_EQ(start.stage, OpenStage::Ready);
+    EXPECT_EQ(start.names.videoFiles, 2);
+    EXPECT_TRUE(m_opener->ScanRunning());
+    EXPECT_FALSE(m_opener->IsScanFinished());
+    EXPECT_EQ(m_opener->BeginFile(m_dir / "01.H264").stage, OpenStage::Refused);
+    m_opener->AbortScan();
+    EXPECT_TRUE(m_opener->IsScanFinished());
+    EXPECT_FALSE(m_opener->StartScan());
+    FolderOutcome out = m_opener->FinishFolder();
+    EXPECT_TRUE(out.aborted);
+    EXPECT_TRUE(out.opened.empty());
+    EXPECT_TRUE(out.messages.empty());
+    EXPECT_EQ(test::readFile(m_dir / "01.H264"), bytes); // nothing appended
+    EXPECT_FALSE(m_opener->ScanRunning());
+    EXPECT_FALSE(m_engine->FilesOpened());
+
+    // Started, ended, and CLOSE came before the window took the result: the
+    // indexes stay appended, but nothing is opened.
+    start = m_opener->PrepareFolder(m_dir.path());
+    ASSERT_EQ(start.stage, OpenStage::Ready);
+    ASSERT_TRUE(m_opener->StartScan());
+    EXPECT_FALSE(m_opener->StartScan());
+    ASSERT_TRUE(test::waitFor([&] { return m_opener->IsScanFinished(); }));
+    m_opener->AbortScan();
+    out = m_opener->FinishFolder();
+    EXPECT_TRUE(out.aborted);
+    EXPECT_TRUE(out.opened.empty());
+    EXPECT_FALSE(m_engine->FilesOpened());
+    CMPEG4FileIdx index;
+    EXPECT_EQ(index.Load(m_dir / "02.H264"), IndexLoadResult::Loaded);
+
+    // The next FOLDER opens both.
+    out = openFolder(m_dir.path());
+    EXPECT_FALSE(out.aborted);
+    EXPECT_EQ(out.opened, (std::vector<int>{1, 2}));
 }
 
 TEST_F(OpenTest, FileRenamesADownloadAndAppendsItsIndex)

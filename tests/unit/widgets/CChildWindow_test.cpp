@@ -36,6 +36,7 @@ extern "C" {
 namespace {
 
 using namespace std::chrono_literals;
+using dvr::test::bt601Rgb;
 using dvr::test::processEventsFor;
 using dvr::test::processEventsUntil;
 using dvr::test::YuvColour;
@@ -104,24 +105,13 @@ QImage ffmpegBilinear(const Planes& picture, int width, int height)
     return out;
 }
 
-// BT.601 limited range to RGB, rounded and clipped.
-QRgb bt601(int y, int u, int v)
-{
-    const double luma = 1.164 * (y - 16);
-    const auto clip = [](double c) {
-        return static_cast<int>(std::lround(std::clamp(c, 0.0, 255.0)));
-    };
-    return qRgb(clip(luma + 1.596 * (v - 128)), clip(luma - 0.391 * (u - 128) - 0.813 * (v - 128)),
-                clip(luma + 2.018 * (u - 128)));
-}
-
 QImage bt601Picture(const YuvPicture& picture)
 {
     QImage out(picture.width, picture.height, QImage::Format_RGB32);
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const YuvColour c = picture.colourAt(x, y);
-            out.setPixel(x, y, bt601(c.y, c.u, c.v));
+            out.setPixel(x, y, bt601Rgb(c.y, c.u, c.v));
         }
     return out;
 }
@@ -287,7 +277,7 @@ void expectQuadrantsFillThePane(const QImage& shown)
     };
     for (const auto& spot : spots)
         EXPECT_LE(channelDifference(shown.pixel(spot.at),
-                                    bt601(spot.colour.y, spot.colour.u, spot.colour.v)),
+                                    bt601Rgb(spot.colour.y, spot.colour.u, spot.colour.v)),
                   3)
             << "at " << spot.at.x() << "," << spot.at.y();
 }
@@ -388,12 +378,12 @@ TEST(CChildWindowPresent, PictureAppearsAtPresentNotWhenItIsPut)
     ASSERT_EQ(putFlat(*pane.window, Red), Result::Done);
     EXPECT_EQ(pane.window->GrabPresented(), black);
     ASSERT_EQ(pane.window->Present(plain()), Result::Done);
-    const QRgb red = bt601(Red.y, Red.u, Red.v);
+    const QRgb red = bt601Rgb(Red.y, Red.u, Red.v);
     EXPECT_LE(channelDifference(pane.window->GrabPresented().pixel(90, 70), red), 1);
 
     // A present without a new picture keeps the one shown (a frame that did
     // not decode still gets its caption present), also after two puts.
-    const QRgb green = bt601(Green.y, Green.u, Green.v);
+    const QRgb green = bt601Rgb(Green.y, Green.u, Green.v);
     ASSERT_EQ(putFlat(*pane.window, Green), Result::Done);
     ASSERT_EQ(pane.window->Present(plain()), Result::Done);
     ASSERT_EQ(pane.window->Present(caption(1, "x")), Result::Done);
@@ -408,7 +398,7 @@ TEST(CChildWindowPresent, PictureAppearsAtPresentNotWhenItIsPut)
     ASSERT_EQ(putFlat(*pane.window, Yellow), Result::Done);
     ASSERT_EQ(pane.window->Present(plain()), Result::Done);
     EXPECT_LE(channelDifference(pane.window->GrabPresented().pixel(90, 70),
-                                bt601(Yellow.y, Yellow.u, Yellow.v)),
+                                bt601Rgb(Yellow.y, Yellow.u, Yellow.v)),
               1);
 }
 
@@ -454,7 +444,7 @@ TEST(CChildWindowPresent, WorkerPresentPaintsOnTheUiThreadWithoutWaitingForIt)
     ASSERT_TRUE(processEventsUntil([&] { return window->paints > paintsBefore; }));
     EXPECT_FALSE(window->paintedOffTheUiThread);
     const QImage shown = window->grab().toImage();
-    EXPECT_LE(channelDifference(shown.pixel(90, 70), bt601(Red.y, Red.u, Red.v)), 1);
+    EXPECT_LE(channelDifference(shown.pixel(90, 70), bt601Rgb(Red.y, Red.u, Red.v)), 1);
 }
 
 TEST(CChildWindowPresent, BusyWindowDropsTheFrameWithoutBlockingTheWorker)
@@ -486,8 +476,8 @@ TEST(CChildWindowPresent, BusyWindowDropsTheFrameWithoutBlockingTheWorker)
     EXPECT_EQ(window->GrabPresented(), green);
     EXPECT_EQ(putFlat(*window, Red), Result::Done);
     EXPECT_EQ(window->Present(plain()), Result::Done);
-    EXPECT_LE(channelDifference(window->GrabPresented().pixel(90, 70), bt601(Red.y, Red.u, Red.v)),
-              1);
+    EXPECT_LE(
+        channelDifference(window->GrabPresented().pixel(90, 70), bt601Rgb(Red.y, Red.u, Red.v)), 1);
 }
 
 TEST(CChildWindowPresent, WorkerPutsWhileTheUiThreadResizesThePane)
@@ -733,7 +723,7 @@ TEST(CChildWindowNoSignal, NewWindowAndShowNoSignalPresentTheProgramsPicture)
         pane.window->ShowNoSignal();
         // Not shown before the present that follows.
         EXPECT_LE(channelDifference(pane.window->GrabPresented().pixel(190, 140),
-                                    bt601(Red.y, Red.u, Red.v)),
+                                    bt601Rgb(Red.y, Red.u, Red.v)),
                   1);
         ASSERT_EQ(pane.window->Present(plain()), Result::Done);
         expectNoSignalPicture(pane.window->GrabPresented(), noSignal);
@@ -743,7 +733,7 @@ TEST(CChildWindowNoSignal, NewWindowAndShowNoSignalPresentTheProgramsPicture)
         ASSERT_EQ(pane.window->PutYV12(same.planes, same.strides, 320, 240), Result::Done);
         ASSERT_EQ(pane.window->Present(plain()), Result::Done);
         EXPECT_LE(channelDifference(pane.window->GrabPresented().pixel(190, 140),
-                                    bt601(Red.y, Red.u, Red.v)),
+                                    bt601Rgb(Red.y, Red.u, Red.v)),
                   3);
         pane.window->ShowNoSignal();
         ASSERT_EQ(pane.window->Present(plain()), Result::Done);
