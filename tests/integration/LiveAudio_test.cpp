@@ -221,8 +221,10 @@ TEST_F(LiveAudioSim, ClicksKeepOneReceiverAndDisconnectEndsEveryThread)
 
     for (int click = 0; click < 20; ++click) {
         ASSERT_TRUE(audio().OnSelectAudioChannel(click % 4));
-        EXPECT_EQ(test::threadsNamed("audio-recv"), 1u) << click;
+        EXPECT_LE(test::threadsNamed("audio-recv"), 1u) << click;
     }
+    // A thread names itself once it runs; a second one would show from then on.
+    EXPECT_TRUE(test::waitFor([] { return test::threadsNamed("audio-recv") == 1; }, kLimit));
     ASSERT_TRUE(recorder->waitForCommandCount(sim::CMD_AUDIO_ON, 20, kLimit, mark));
     EXPECT_EQ(recorder->countOf(sim::CMD_AUDIO_ON), 20u);
     std::vector<uint32_t> codes;
