@@ -216,6 +216,14 @@ bool ControlConnection::handle(const ReceivedMessage& message, const RecorderCon
         if (message.body.size() >= 4)
             m_state.setChannelMask(readU32(message.body.data()));
         return true;
+    case CMD_AUDIO_ON:
+        if (message.body.size() >= 4 && m_state.audio())
+            m_state.audio()->audioOn(static_cast<int32_t>(readU32(message.body.data())));
+        return true;
+    case CMD_AUDIO_OFF:
+        if (m_state.audio())
+            m_state.audio()->audioOff();
+        return true;
     case CMD_VIEW_FULL_FRAME:
         if (message.body.size() >= 4)
             m_state.setFullFrame(readU32(message.body.data()) != 0);

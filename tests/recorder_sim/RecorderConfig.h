@@ -3,6 +3,7 @@
 // version, settings, health report, log text, canned replies, and the fault
 // scripts of its control connections. Plain values; RecorderSim copies them.
 
+#include "tests/recorder_sim/AudioSettings.h"
 #include "tests/recorder_sim/SimWire.h"
 #include "tests/recorder_sim/StreamSettings.h"
 
@@ -130,6 +131,8 @@ struct RecorderConfig {
 
     // The live streams on base port + 1 .. + channels.
     StreamSettings stream;
+    // The live sound on the UDP audio port (base port + 18).
+    AudioSettings audio;
 
     ConnectionScript defaultScript;
     std::map<int, ConnectionScript> scripts; // by connection number, 1 = first accepted

@@ -9,7 +9,11 @@
 
 namespace dvr::sim {
 
-RecorderSim::RecorderSim(RecorderConfig config) : m_state(std::move(config)) {}
+RecorderSim::RecorderSim(RecorderConfig config)
+    : m_state(std::move(config)), m_audio(m_state.config().audio)
+{
+    m_state.setAudio(&m_audio);
+}
 
 RecorderSim::~RecorderSim()
 {
@@ -41,6 +45,7 @@ bool RecorderSim::start()
     }
     m_started = true;
     m_running = true;
+    m_audio.start();
     m_acceptThread = std::thread([this] { acceptLoop(); });
     return true;
 }
@@ -49,6 +54,10 @@ bool RecorderSim::bindListeners(const RecorderConfig& config, uint16_t base)
 {
     m_listener = listenTcp(config.bindAddress, static_cast<uint16_t>(base + 17));
     m_streamListeners.clear();
+    if (m_listener.valid() &&
+        !m_audio.bind(config.bindAddress, static_cast<uint16_t>(base + 18),
+                      static_cast<uint16_t>(base + 19)))
+        m_listener.reset();
     const int channels = std::clamp(config.channels, 0, 16);
     for (int c = 1; c <= channels && m_listener.valid(); ++c) {
         if (config.stream.closedChannels.count(c) != 0)
@@ -89,6 +98,7 @@ void RecorderSim::stop()
     for (const auto& stream : streams) {
         stream->stop();
     }
+    m_audio.stop();
     m_listener.reset();
     m_streamListeners.clear();
     m_running = false;

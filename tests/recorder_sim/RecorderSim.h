@@ -29,12 +29,19 @@
 //     sim.sendAlarm(0x5);                         // to every logged-in connection
 //     sim.stop();                                 // or let the destructor do it
 //
+// Sound: the UDP audio port P + 18 and talk port P + 19 (SimAudio). After
+// CMD_AUDIO_ON the recorder sends the channel's sound as 1536-byte G.723
+// datagrams, paced at config.audio.datagramInterval, to wherever the viewer's
+// datagram on P + 18 came from; CMD_AUDIO_OFF ends it. What arrives on P + 19
+// is logged (audio().talkReceived()).
+//
 // Connections are numbered 1, 2, ... in the order they are accepted; several
 // may be open at once (the live view and the search window each have one).
 // Every received message is recorded with its connection number, code, declared
 // length, body, header checks and arrival time.
 //
-// Threads: one accept thread and one receiver thread per connection, all owned
+// Threads: one accept thread, one receiver thread per connection and the audio
+// thread, all owned
 // by this object. A connection that the peer closes is joined and freed by the
 // accept thread at once; stop() sets the stop flag, shuts the sockets down and
 // joins every thread. The public functions may be called from any thread.
@@ -113,6 +120,12 @@ public:
     // Closes every open stream connection of channel c from the recorder's side.
     bool dropStream(int channel);
 
+    // --- UDP audio (base port + 18) and talk (base port + 19) ---
+    // After CMD_AUDIO_ON the recorder sends that channel's sound (SimG723's
+    // channelCodes) to the source of the viewer's datagram on the audio port.
+    SimAudio& audio() { return m_audio; }
+    const SimAudio& audio() const { return m_audio; }
+
     // --- what the recorder sends on its own ---
     // RSP_ALARM_EVENT / RSP_MOTION_EVENT with the channel mask (bit 0 = channel 1)
     // to every logged-in connection; the number of connections it reached.
@@ -136,6 +149,7 @@ private:
     std::vector<std::shared_ptr<ControlConnection>> snapshot() const;
 
     SimState m_state;
+    SimAudio m_audio;
     uint16_t m_basePort = 0;
     Fd m_listener;
     std::vector<std::pair<int, Fd>> m_streamListeners; // (channel, listener)

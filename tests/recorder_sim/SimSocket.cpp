@@ -104,6 +104,21 @@ Fd listenTcp(const std::string& address, uint16_t port)
     return fd;
 }
 
+Fd bindUdp(const std::string& address, uint16_t port)
+{
+    Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
+        return {};
+    }
+    const int one = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const sockaddr_in addr = makeAddress(address, port);
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        return {};
+    }
+    return fd;
+}
+
 uint16_t localPort(int fd)
 {
     sockaddr_in addr{};

@@ -54,6 +54,9 @@ void prepareAcceptedSocket(int fd, int sendTimeoutSeconds = 5);
 // A TCP socket listening on address:port (SO_REUSEADDR); invalid on failure.
 Fd listenTcp(const std::string& address, uint16_t port);
 
+// A UDP socket bound to address:port (SO_REUSEADDR); invalid on failure.
+Fd bindUdp(const std::string& address, uint16_t port);
+
 // The port a bound socket has.
 uint16_t localPort(int fd);
 

@@ -7,6 +7,7 @@
 
 #include "tests/recorder_sim/MessageLog.h"
 #include "tests/recorder_sim/RecorderConfig.h"
+#include "tests/recorder_sim/SimAudio.h"
 #include "tests/recorder_sim/StreamLog.h"
 
 #include <atomic>
@@ -33,6 +34,10 @@ public:
         change(m_config);
     }
 
+    // The UDP audio and talk side (set by RecorderSim before any connection).
+    SimAudio* audio() const { return m_audio; }
+    void setAudio(SimAudio* audio) { m_audio = audio; }
+
     MessageLog& log() { return m_log; }
     const MessageLog& log() const { return m_log; }
     StreamLog& streamLog() { return m_streamLog; }
@@ -52,6 +57,7 @@ private:
     StreamLog m_streamLog;
     std::atomic<uint32_t> m_channelMask{0xFFFFFFFFu};
     std::atomic<bool> m_fullFrame{true};
+    SimAudio* m_audio = nullptr;
 };
 
 } // namespace dvr::sim

@@ -23,7 +23,7 @@
 
 #include "media/CG723Coder.h"
 
-#include "media/Bytes.h"
+#include "tests/fixtures/G723Tools.h"
 #include "tests/fixtures/SoundSignals.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/unit/media/G723TestHelpers.h"
@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -49,95 +48,6 @@
 namespace {
 
 using namespace dvr::test;
-
-constexpr uint32_t kRate = 8000;
-
-void writeSamples(const std::filesystem::path& path, const Samples& samples)
-{
-    Bytes bytes(samples.size() * 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        dvr::putLE16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
-    writeFile(path, bytes);
-}
-
-Samples readSamples(const std::filesystem::path& path)
-{
-    const Bytes bytes = readFile(path);
-    Samples samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(dvr::getLE16(&bytes[2 * i]));
-    return samples;
-}
-
-void putBE32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-
-bool haveTool(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-::testing::AssertionResult run(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    if (status == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "exit status " << status << " from: " << command;
-}
-
-std::string quoted(const std::filesystem::path& path)
-{
-    std::string text(1, '\'');
-    text += path.string();
-    text += '\'';
-    return text;
-}
-
-// Equal sample for sample, except where ours is limited at full scale: there the
-// tool has the overshooting 14-bit signal times four wrapped to 16 bits, some
-// multiple of four (of the other sign unless the overshoot is wild).
-::testing::AssertionResult sameExceptOvershoot(const Samples& ours, const Samples& reference)
-{
-    if (ours.size() != reference.size())
-        return ::testing::AssertionFailure()
-               << ours.size() << " samples from us, " << reference.size() << " from the tool";
-    size_t overshoots = 0;
-    for (size_t i = 0; i < ours.size(); ++i) {
-        if (ours[i] == reference[i])
-            continue;
-        const bool limited = ours[i] == 32767 || ours[i] == -32768;
-        if (!limited || reference[i] % 4 != 0)
-            return ::testing::AssertionFailure()
-                   << "sample " << i << ": ours " << ours[i] << ", the tool's " << reference[i];
-        ++overshoots;
-    }
-    return ::testing::AssertionSuccess() << overshoots << " samples limited where the tool wraps";
-}
-
-size_t countDifferences(const Samples& a, const Samples& b)
-{
-    size_t count = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        count += a[i] != b[i];
-    return count;
-}
-
-double snrDb(const Samples& reference, const Samples& coded)
-{
-    double signal = 0;
-    double noise = 0;
-    for (size_t i = 0; i < reference.size() && i < coded.size(); ++i) {
-        const double d = double(reference[i]) - coded[i];
-        signal += double(reference[i]) * reference[i];
-        noise += d * d;
-    }
-    return 10 * std::log10(signal / noise);
-}
 
 // Every decoder must read a stream the same way: from our encoder and from
 // FFmpeg's, at every level up to heavy clipping, and code patterns no encoder
@@ -183,48 +93,14 @@ protected:
 #endif
     }
 
-    // Wraps the codes in a Sun .au header (encoding 25, 8000 Hz, mono) and has
-    // sox decode them to 16-bit samples.
-    Samples soxDecode(const Bytes& codes)
-    {
-        Bytes file(28 + codes.size(), 0); // 24-byte header, empty 4-byte annotation, codes
-        putBE32(&file[0], 0x2E736E64); // ".snd"
-        putBE32(&file[4], 28);
-        putBE32(&file[8], static_cast<uint32_t>(codes.size()));
-        putBE32(&file[12], 25);
-        putBE32(&file[16], kRate);
-        putBE32(&file[20], 1);
-        std::copy(codes.begin(), codes.end(), file.begin() + 28);
-        const auto in = m_dir / "codes.au";
-        const auto out = m_dir / "sox.raw";
-        writeFile(in, file);
-        std::filesystem::remove(out);
-        EXPECT_TRUE(run("sox -V1 -D " + quoted(in) + " -t raw -e signed-integer -b 16 -L " +
-                        quoted(out)));
-        return std::filesystem::exists(out) ? readSamples(out) : Samples{};
-    }
-
-    // FFmpeg's own G.726 coder at 3 bits a code; format "g726le" packs like the
-    // recorder, "g726" most significant bits first.
+    Samples soxDecode(const Bytes& codes) { return soxDecodeG723(m_dir.path(), codes); }
     Bytes ffmpegEncode(const Samples& samples, const std::string& format)
     {
-        const auto in = m_dir / "ffmpeg-in.raw";
-        const auto out = m_dir / ("ffmpeg." + format);
-        writeSamples(in, samples);
-        EXPECT_TRUE(run("ffmpeg -nostdin -hide_banner -loglevel error -y -f s16le -ar 8000 -ac 1"
-                        " -i " + quoted(in) + " -c:a " + format + " -code_size 3 -f " + format +
-                        " " + quoted(out)));
-        return std::filesystem::exists(out) ? readFile(out) : Bytes{};
+        return ffmpegEncodeG726(m_dir.path(), samples, format);
     }
-
     Samples ffmpegDecode(const Bytes& codes, const std::string& format)
     {
-        const auto in = m_dir / ("ffmpeg-codes." + format);
-        const auto out = m_dir / "ffmpeg-out.raw";
-        writeFile(in, codes);
-        EXPECT_TRUE(run("ffmpeg -nostdin -hide_banner -loglevel error -y -f " + format +
-                        " -code_size 3 -ar 8000 -i " + quoted(in) + " -f s16le " + quoted(out)));
-        return std::filesystem::exists(out) ? readSamples(out) : Samples{};
+        return ffmpegDecodeG726(m_dir.path(), codes, format);
     }
 
     // spandsp's coder at 24 kbit/s on linear samples, one code a byte.

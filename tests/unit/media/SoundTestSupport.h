@@ -4,6 +4,7 @@
 
 #include "media/CBuffer.h"
 #include "media/ShowWarning.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,18 +28,7 @@ inline size_t threadCount()
     return n;
 }
 
-// The names of this process's threads.
-inline std::vector<std::string> threadNames()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(entry.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        names.push_back(name);
-    }
-    return names;
-}
+using dvr::test::threadNames;
 
 // Whether this process holds `path` open (a device that writes it is open).
 inline bool holdsOpen(const std::filesystem::path& path)
