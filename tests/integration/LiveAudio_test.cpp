@@ -238,8 +238,11 @@ TEST_F(LiveAudioSim, ClicksKeepOneReceiverAndDisconnectEndsEveryThread)
     // The last click's channel is what plays.
     ASSERT_TRUE(test::waitFor([&] { return audio().PlaybackStarted(); }, kLimit));
     EXPECT_EQ(recorder->audio().audioChannel(), 3);
-    EXPECT_EQ(test::threadsNamed("audio-recv"), 1u);
-    EXPECT_EQ(test::threadsNamed("sound-out"), 1u);
+    // The playback thread carries its creator's name until it names itself.
+    EXPECT_TRUE(test::waitFor(
+        [] { return test::threadsNamed("sound-out") == 1 && test::threadsNamed("audio-recv") == 1; },
+        kLimit))
+        << test::threadsNamed("sound-out") << " " << test::threadsNamed("audio-recv");
 
     // A split button's CMD_AUDIO_OFF leaves the receiver running.
     mark = recorder->receivedCount();
