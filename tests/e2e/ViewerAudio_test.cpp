@@ -223,8 +223,8 @@ TEST_F(ViewerAudio, APaneClickFramesItAndPlaysItsChannelWithOneReceiver)
 
     // Beyond the recorder's 4 channels: nothing is sent.
     size_t mark = recorder->receivedCount();
-    window->OnSelectAudioChannel(4);
-    window->OnSelectAudioChannel(15);
+    clickPane(4);
+    clickPane(15);
     dvr::test::processEventsFor(100ms);
     EXPECT_TRUE(codesAmong(mark, {sim::CMD_AUDIO_ON, sim::CMD_AUDIO_OFF}).empty());
     EXPECT_FALSE(window->Audio()->ReceiverRunning());
