@@ -242,24 +242,22 @@ void runSse2(CombKernel kernel, const CombParams& params, uint8_t* buffer, size_
 
 #ifdef DVR_HAVE_AVX2
 
-// The SSE2 routines above, 32 bytes at a time. The 16-bit unpacks, the pack
-// and the byte average work within each 128-bit half, so each half goes
-// through exactly the SSE2 arithmetic and the lanes come back in order. Each
-// byte's result depends only on the three bytes above, at and below it, so
-// the bytes after the last 32-byte step are left to the SSE2 routines.
+// The SSE2 routines above, 32 bytes at a time, with the same lane arithmetic
+// on each pixel. Each byte's result depends only on the three bytes above, at
+// and below it, so the bytes after the last 32-byte step are left to the SSE2
+// routines.
 
-DVR_AVX2 inline __m256i halveBytes256(__m256i v)
-{
-    return _mm256_and_si256(_mm256_srli_epi16(v, 1), _mm256_set1_epi8(0x7F));
-}
-
+// With a weight of 1 the penalty needs no product.
+template <bool kUnitWeight>
 DVR_AVX2 inline __m256i combMask256(__m256i a, __m256i b, __m256i c, __m256i weight,
                                     __m256i threshold)
 {
     const __m256i across = _mm256_mullo_epi16(_mm256_sub_epi16(a, b), _mm256_sub_epi16(c, b));
     const __m256i diff = _mm256_sub_epi16(a, c);
-    const __m256i penalty =
-        _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(diff, diff), 3), weight);
+    __m256i penalty = _mm256_srli_epi16(_mm256_mullo_epi16(diff, diff), 3);
+    if (!kUnitWeight) {
+        penalty = _mm256_mullo_epi16(penalty, weight);
+    }
     return _mm256_cmpgt_epi16(_mm256_sub_epi16(across, penalty), threshold);
 }
 
@@ -281,30 +279,37 @@ struct Avx2Setting {
     __m256i screenLess1;
 };
 
+// The planar test works on the even and the odd bytes in separate 16-bit
+// lanes (no unpacking), and blends the two lane masks back into a byte mask.
+// Inside combed areas the quick look rarely lets a step pass, so it is left
+// out after a step that had to be tested in full and found combing, until a
+// step finds none.
+template <bool kUnitWeight>
 DVR_AVX2 void planarAvx2Line(const uint8_t* above, uint8_t* current, const uint8_t* below,
                              size_t bytes, const Avx2Setting& setting, bool screen)
 {
-    const __m256i zero = _mm256_setzero_si256();
+    const __m256i evenBytes = _mm256_set1_epi16(0x00FF);
+    bool look = screen;
     for (size_t x = 0; x + 32 <= bytes; x += 32) {
         const __m256i va = load32(above + x);
         const __m256i vb = load32(current + x);
         const __m256i vc = load32(below + x);
-        if (screen) {
+        if (look) {
             const __m256i beyond = beyondBoth256(va, vb, vc, setting.screenLess1);
             if (_mm256_testz_si256(beyond, beyond)) {
                 continue;
             }
         }
-        const __m256i ha = halveBytes256(va);
-        const __m256i hb = halveBytes256(vb);
-        const __m256i hc = halveBytes256(vc);
-        const __m256i low =
-            combMask256(_mm256_unpacklo_epi8(ha, zero), _mm256_unpacklo_epi8(hb, zero),
-                        _mm256_unpacklo_epi8(hc, zero), setting.weight, setting.threshold);
-        const __m256i high =
-            combMask256(_mm256_unpackhi_epi8(ha, zero), _mm256_unpackhi_epi8(hb, zero),
-                        _mm256_unpackhi_epi8(hc, zero), setting.weight, setting.threshold);
-        const __m256i mask = _mm256_packs_epi16(low, high);
+        const __m256i even =
+            combMask256<kUnitWeight>(_mm256_srli_epi16(_mm256_and_si256(va, evenBytes), 1),
+                                     _mm256_srli_epi16(_mm256_and_si256(vb, evenBytes), 1),
+                                     _mm256_srli_epi16(_mm256_and_si256(vc, evenBytes), 1),
+                                     setting.weight, setting.threshold);
+        const __m256i odd =
+            combMask256<kUnitWeight>(_mm256_srli_epi16(va, 9), _mm256_srli_epi16(vb, 9),
+                                     _mm256_srli_epi16(vc, 9), setting.weight, setting.threshold);
+        const __m256i mask = _mm256_blendv_epi8(odd, even, evenBytes);
+        look = screen && _mm256_testz_si256(mask, mask);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(current + x),
                             _mm256_blendv_epi8(vb, _mm256_avg_epu8(va, vc), mask));
     }
@@ -322,10 +327,11 @@ DVR_AVX2 void packedAvx2Line(const uint8_t* above, uint8_t* current, const uint8
             _mm256_testz_si256(beyondBoth256(va, vb, vc, setting.screenLess1), lumaMask)) {
             continue;
         }
-        const __m256i mask = combMask256(_mm256_srli_epi16(_mm256_and_si256(va, lumaMask), 1),
-                                         _mm256_srli_epi16(_mm256_and_si256(vb, lumaMask), 1),
-                                         _mm256_srli_epi16(_mm256_and_si256(vc, lumaMask), 1),
-                                         setting.weight, setting.threshold);
+        const __m256i mask =
+            combMask256<false>(_mm256_srli_epi16(_mm256_and_si256(va, lumaMask), 1),
+                               _mm256_srli_epi16(_mm256_and_si256(vb, lumaMask), 1),
+                               _mm256_srli_epi16(_mm256_and_si256(vc, lumaMask), 1), setting.weight,
+                               setting.threshold);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(current + x),
                             _mm256_blendv_epi8(vb, _mm256_avg_epu8(va, vc), mask));
     }
@@ -345,8 +351,13 @@ DVR_AVX2 void runAvx2Lines(bool packed, const CombParams& params, uint8_t* buffe
             packedAvx2Line(current - lineBytes, current, current + lineBytes, bytes, setting,
                            screen != 0);
         } else {
-            planarAvx2Line(current - lineBytes, current, current + lineBytes, bytes, setting,
-                           screen != 0);
+            if (params.weight == 1) {
+                planarAvx2Line<true>(current - lineBytes, current, current + lineBytes, bytes,
+                                     setting, screen != 0);
+            } else {
+                planarAvx2Line<false>(current - lineBytes, current, current + lineBytes, bytes,
+                                      setting, screen != 0);
+            }
         }
     }
     _mm256_zeroupper();

@@ -19,7 +19,7 @@ namespace {
 // bands of an even number of rows comes out as it does whole; a band keeps
 // the gathered planes and the BGRA rows it writes in the processor's cache
 // for the alpha pass that follows.
-constexpr int kBandRows = 16;
+constexpr int kBandRows = 8;
 // xvidcore writes past the rows of narrower pictures.
 constexpr int kMinWidth = 16;
 
