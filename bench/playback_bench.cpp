@@ -16,6 +16,9 @@
 //   video window's converter (xvidcore), as the player's video window does:
 //   the whole path from the file to the window's picture.
 // Target: Playback/Convert at most 1.5 times FfmpegDecode per frame.
+// Counter cpu_us_per_frame: the process's CPU time per frame (the playback
+// figure includes the idle passes of the 15 other decode threads), which a
+// loaded machine disturbs far less than the wall clock.
 
 #include "player/core/PlaybackEngine.h"
 #include "tests/fixtures/RecordingFileFixtures.h"
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 extern "C" {
@@ -39,6 +43,21 @@ extern "C" {
 namespace {
 
 using namespace dvr;
+
+// CPU time of the whole process in microseconds: on a loaded machine the
+// decode thread's work per frame shows here when the wall clock also counts
+// the time it waited for a processor.
+double processCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+void setCpuPerFrame(benchmark::State& state, double cpuUs, int64_t frames)
+{
+    state.counters["cpu_us_per_frame"] = frames > 0 ? cpuUs / static_cast<double>(frames) : 0;
+}
 using namespace dvr::player;
 
 constexpr int WIDTH = 704;
@@ -132,10 +151,12 @@ void FfmpegDecode(benchmark::State& state)
     };
     decode(sets.data(), setLength);
     int64_t frames = 0;
+    const double cpuStart = processCpuUs();
     for (auto _ : state) {
         for (const auto& p : rec.payloads)
             frames += decode(p.data(), p.size());
     }
+    setCpuPerFrame(state, processCpuUs() - cpuStart, frames);
     state.SetItemsProcessed(frames);
     state.counters["us_per_frame"] = benchmark::Counter(
         static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
@@ -243,16 +264,20 @@ void Playback(benchmark::State& state, bool convert)
     }
     engine.SetFilesOpened(true);
     int64_t frames = 0;
+    double cpuUs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         while (engine.State(1) != ChannelState::Pause)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const int stops = listener.stops();
         state.ResumeTiming();
+        const double cpuStart = processCpuUs();
         engine.Play();
         listener.waitStops(stops + 1); // frames 1 .. 299, then the end of the file
+        cpuUs += processCpuUs() - cpuStart;
         frames += FRAMES - 1;
     }
+    setCpuPerFrame(state, cpuUs, frames);
     state.SetItemsProcessed(frames);
     state.counters["us_per_frame"] = benchmark::Counter(
         static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
