@@ -14,6 +14,7 @@
 // The 16-channel budget: 16 x 25 = 400 frames/s in two cores leaves 5 ms of
 // one core per frame.
 
+#include "media/BgraScaler.h"
 #include "media/CH264StreamHeaderManager.h"
 #include "media/LiveDeinterlace.h"
 #include "tests/fixtures/H264Writer.h"
@@ -34,7 +35,6 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -210,37 +210,29 @@ void BM_DecodeAlone(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A pane as the video window keeps it: its own scaler context, the back image
-// the puts write under the window's lock (bilinear, to BGRA at the pane's
-// size), and the image a present shows.
+// A pane as the video window keeps it: its own scaler (the window's
+// BgraScaler), the back image the puts write under the window's lock (bilinear,
+// to BGRA at the pane's size), and the image the pane shows. The window's
+// present only swaps images; the copy here stands for the paint that draws the
+// presented image into the pane's backing store.
 struct Pane {
     explicit Pane(const PaneSize& size)
         : width(size.width), height(size.height),
           back(static_cast<size_t>(width) * height * 4), shown(back.size())
     {
     }
-    Pane(const Pane&) = delete;
-    Pane& operator=(const Pane&) = delete;
-    ~Pane() { sws_freeContext(scaler); }
 
     const int width;
     const int height;
     std::mutex lock;
-    SwsContext* scaler = nullptr;
+    dvr::BgraScaler scaler;
     std::vector<uint8_t> back;
     std::vector<uint8_t> shown;
 
     void scale(const uint8_t* const planes[3], const int strides[3], int srcWidth, int srcHeight)
     {
-        scaler = sws_getCachedContext(scaler, srcWidth, srcHeight, AV_PIX_FMT_YUV420P, width,
-                                      height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                      nullptr);
-        // The scaler reads four planes and strides.
-        const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
-        const int srcStride[4] = {strides[0], strides[1], strides[2], 0};
-        uint8_t* const dst[4] = {back.data(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {width * 4, 0, 0, 0};
-        sws_scale(scaler, src, srcStride, 0, srcHeight, dst, dstStride);
+        scaler.ScaleYuv420(planes, strides, srcWidth, srcHeight, back.data(), width * 4, width,
+                           height);
     }
     void put(const dvr::LivePicture& p)
     {

@@ -15,13 +15,22 @@ namespace {
 // and rebuilds it when a parameter differs); null when FFmpeg refuses them.
 template <typename Holder>
 SwsContext* CachedContext(Holder& context, int srcWidth, int srcHeight, AVPixelFormat srcFormat,
-                          int dstWidth, int dstHeight)
+                          int dstWidth, int dstHeight, AVPixelFormat dstFormat = AV_PIX_FMT_BGRA)
 {
     SwsContext* updated =
         sws_getCachedContext(context.release(), srcWidth, srcHeight, srcFormat, dstWidth, dstHeight,
-                             AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                             dstFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
     context.reset(updated);
     return updated;
+}
+
+// Rows of the intermediate planes start on this boundary, as FFmpeg's vector
+// code prefers.
+constexpr size_t kPlaneAlign = 64;
+
+size_t alignUp(size_t n)
+{
+    return (n + kPlaneAlign - 1) & ~(kPlaneAlign - 1);
 }
 
 } // namespace
@@ -40,13 +49,62 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
 {
     if (!dst || dstWidth <= 0 || dstHeight <= 0 || dstStride < dstWidth * 4)
         return false;
-    SwsContext* context =
-        CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P, dstWidth, dstHeight);
-    if (!context)
+    // FFmpeg reads four plane pointers and strides.
+    const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
+    const int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
+    const bool twoSteps =
+        dstWidth % 2 == 0 && (dstWidth != srcWidth || dstHeight != srcHeight);
+    if (!twoSteps) {
+        SwsContext* context = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
+                                            dstWidth, dstHeight);
+        if (!context)
+            return false;
+        uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
+        const int dstStrides[4] = {dstStride, 0, 0, 0};
+        return sws_scale(context, src, srcStrides, 0, srcHeight, dstPlanes, dstStrides) ==
+               dstHeight;
+    }
+    const size_t lumaStride = alignUp(static_cast<size_t>(dstWidth));
+    const size_t chromaStride = alignUp(static_cast<size_t>(dstWidth / 2));
+    const size_t rows = static_cast<size_t>(dstHeight);
+    m_yuv422.resize(lumaStride * rows + 2 * chromaStride * rows + kPlaneAlign);
+    const size_t misalign = reinterpret_cast<uintptr_t>(m_yuv422.data()) % kPlaneAlign;
+    uint8_t* const y = m_yuv422.data() + (misalign ? kPlaneAlign - misalign : 0);
+    uint8_t* const mid[4] = {y, y + lumaStride * rows, y + (lumaStride + chromaStride) * rows,
+                             nullptr};
+    const int midStrides[4] = {static_cast<int>(lumaStride), static_cast<int>(chromaStride),
+                               static_cast<int>(chromaStride), 0};
+    if (!ScaleTo422(src, srcStrides, srcWidth, srcHeight, mid, midStrides, dstWidth, dstHeight))
+        return false;
+    SwsContext* colour = CachedContext(m_colourContext, dstWidth, dstHeight, AV_PIX_FMT_YUV422P,
+                                       dstWidth, dstHeight);
+    if (!colour)
         return false;
     uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
     const int dstStrides[4] = {dstStride, 0, 0, 0};
-    return sws_scale(context, planes, strides, 0, srcHeight, dstPlanes, dstStrides) == dstHeight;
+    return sws_scale(colour, mid, midStrides, 0, dstHeight, dstPlanes, dstStrides) == dstHeight;
+}
+
+bool BgraScaler::ScaleTo422(const uint8_t* const src[4], const int srcStrides[4], int srcWidth,
+                            int srcHeight, uint8_t* const dst[4], const int dstStrides[4],
+                            int dstWidth, int dstHeight)
+{
+    const int chromaWidth = (srcWidth + 1) / 2;
+    const int chromaHeight = (srcHeight + 1) / 2;
+    if (BilinearPlaneScaler::HasSsse3() &&
+        BilinearPlaneScaler::Handles(srcWidth, srcHeight, dstWidth, dstHeight) &&
+        BilinearPlaneScaler::Handles(chromaWidth, chromaHeight, dstWidth / 2, dstHeight)) {
+        return m_lumaScaler.Scale(src[0], srcStrides[0], srcWidth, srcHeight, dst[0],
+                                  dstStrides[0], dstWidth, dstHeight) &&
+               m_chromaScaler.Scale(src[1], srcStrides[1], chromaWidth, chromaHeight, dst[1],
+                                    dstStrides[1], dstWidth / 2, dstHeight) &&
+               m_chromaScaler.Scale(src[2], srcStrides[2], chromaWidth, chromaHeight, dst[2],
+                                    dstStrides[2], dstWidth / 2, dstHeight);
+    }
+    SwsContext* scaling = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
+                                        dstWidth, dstHeight, AV_PIX_FMT_YUV422P);
+    return scaling && sws_scale(scaling, src, srcStrides, 0, srcHeight, dst, dstStrides) ==
+                          dstHeight;
 }
 
 bool BgraScaler::ScaleBgra(const uint8_t* src, int srcStride, int srcWidth, int srcHeight,

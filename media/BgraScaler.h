@@ -1,11 +1,23 @@
 #pragma once
 // FFmpeg's scaler turning pictures into 32-bit BGRA (bytes B, G, R, A in
-// memory, A = 255) of any size with the bilinear filter. One object keeps one
-// scaler context per source format, rebuilt by FFmpeg only when a size
-// changes. One thread uses an object at a time.
+// memory, A = 255) of any size with the bilinear filter. One object keeps its
+// scaler contexts, rebuilt by FFmpeg only when a size changes. One thread uses
+// an object at a time.
+//
+// YUV 4:2:0 pictures scaled to an even width go in two steps: the bilinear
+// scaling of the planes to YUV 4:2:2 at the target size, then FFmpeg's
+// unscaled (vector) colour conversion. FFmpeg's direct scaled path to BGRA
+// costs about twice as much. Pictures that keep or grow their width (the
+// one-pane view) scale their planes with BilinearPlaneScaler where the
+// processor has SSSE3; reductions use FFmpeg's bilinear filter, which also
+// averages the samples a reduction steps over. Odd widths, where the two-step colours drift from the
+// direct path's, and pictures of the target's own size go the direct way.
+
+#include "media/BilinearPlaneScaler.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct SwsContext;
 
@@ -30,11 +42,20 @@ public:
                    int dstStride, int dstWidth, int dstHeight);
 
 private:
+    // The planes of a YUV 4:2:0 picture scaled into YUV 4:2:2 planes.
+    bool ScaleTo422(const uint8_t* const src[4], const int srcStrides[4], int srcWidth,
+                    int srcHeight, uint8_t* const dst[4], const int dstStrides[4], int dstWidth,
+                    int dstHeight);
+
     struct ContextDeleter {
         void operator()(SwsContext* context) const;
     };
-    std::unique_ptr<SwsContext, ContextDeleter> m_yuvContext;
+    std::unique_ptr<SwsContext, ContextDeleter> m_yuvContext;   // direct, or the scaling step
+    std::unique_ptr<SwsContext, ContextDeleter> m_colourContext; // YUV 4:2:2 -> BGRA, unscaled
     std::unique_ptr<SwsContext, ContextDeleter> m_bgraContext;
+    std::vector<uint8_t> m_yuv422; // the scaling step's picture, with room to align its planes
+    BilinearPlaneScaler m_lumaScaler;
+    BilinearPlaneScaler m_chromaScaler; // both chroma planes (one size)
 };
 
 // Whether three planes describe a YUV 4:2:0 picture that may be converted:
