@@ -1,18 +1,24 @@
 // The live view's cost per frame for 704 x 576 pictures: the whole path of a
 // stream thread (decode with the parameter sets, the live deinterlace into the
-// thread's own buffer, the conversion to a 766 x 576 BGRA pane image, and the
-// hand-over of that image as a present) beside FFmpeg decoding the same frames
-// alone, in the same run. Target: the path at most 1.6 times the decode.
+// thread's own buffer, the conversion to a BGRA pane image with the video
+// window's own converter, BgraScaler, and the hand-over of that image as a
+// present) beside FFmpeg decoding the same frames alone, in the same run.
+// Target: the path at most 1.6 times the decode, on the camera stream.
 //
 // Two streams:
 //  - fixture: the test streams' key frames (flat, macroblock-aligned areas)
 //    and P_Skip frames; decoding them costs almost nothing, so the ratio is
-//    dominated by the fixed per-picture work;
+//    dominated by the fixed per-picture work and says little;
 //  - camera: a 704 x 576 Baseline stream from libx264 at about 2 Mbit/s of a
 //    textured, moving, noisy scene (what a recorder sends), where decoding
-//    does real work. Skipped when FFmpeg has no libx264.
+//    does real work. Its own parameter sets ride with its key frames and
+//    replace the ones the decoders are given first. Skipped when FFmpeg has
+//    no libx264.
 // The 16-channel budget: 16 x 25 = 400 frames/s in two cores leaves 5 ms of
 // one core per frame.
+//
+// The machine these run on may be shared: run with --benchmark_repetitions
+// and compare the medians of one run (the CPU column).
 
 #include "media/BgraScaler.h"
 #include "media/CH264StreamHeaderManager.h"
@@ -25,9 +31,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -84,7 +90,8 @@ void cameraPicture(AVFrame* frame, int number, std::mt19937& noise)
         for (int y = 0; y < kHeight / 2; ++y) {
             uint8_t* row = frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane];
             for (int x = 0; x < kWidth / 2; ++x)
-                row[x] = static_cast<uint8_t>(128 + ((x + y + number) % 32) - 16 + grain(noise) / 2);
+                row[x] =
+                    static_cast<uint8_t>(128 + ((x + y + number) % 32) - 16 + grain(noise) / 2);
         }
     }
 }
@@ -217,8 +224,8 @@ BENCHMARK(BM_DecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // presented image into the pane's backing store.
 struct Pane {
     explicit Pane(const PaneSize& size)
-        : width(size.width), height(size.height),
-          back(static_cast<size_t>(width) * height * 4), shown(back.size())
+        : width(size.width), height(size.height), back(static_cast<size_t>(width) * height * 4),
+          shown(back.size())
     {
     }
 
@@ -274,9 +281,7 @@ void BM_LivePath(benchmark::State& state)
     state.counters["pictures"] = pictures;
     state.SetLabel(std::string(streamName(static_cast<int>(state.range(0)))) + ", " + size.name);
 }
-BENCHMARK(BM_LivePath)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePath)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 // The parts of the path on their own, for tuning.
 void BM_ScaleToPane(benchmark::State& state)

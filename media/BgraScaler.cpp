@@ -2,6 +2,8 @@
 
 #include "media/CH264StreamHeaderManager.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -27,6 +29,8 @@ SwsContext* CachedContext(Holder& context, int srcWidth, int srcHeight, AVPixelF
 // Rows of the intermediate planes start on this boundary, as FFmpeg's vector
 // code prefers.
 constexpr size_t kPlaneAlign = 64;
+// Rows of a band of our own scaling: its YUV 4:2:2 rows stay in the cache.
+constexpr int kBandRows = 32;
 
 size_t alignUp(size_t n)
 {
@@ -52,8 +56,7 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
     // FFmpeg reads four plane pointers and strides.
     const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
     const int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
-    const bool twoSteps =
-        dstWidth % 2 == 0 && (dstWidth != srcWidth || dstHeight != srcHeight);
+    const bool twoSteps = dstWidth % 2 == 0 && (dstWidth != srcWidth || dstHeight != srcHeight);
     if (!twoSteps) {
         SwsContext* context = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
                                             dstWidth, dstHeight);
@@ -64,9 +67,22 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
         return sws_scale(context, src, srcStrides, 0, srcHeight, dstPlanes, dstStrides) ==
                dstHeight;
     }
+    SwsContext* colour = CachedContext(m_colourContext, dstWidth, dstHeight, AV_PIX_FMT_YUV422P,
+                                       dstWidth, dstHeight);
+    if (!colour)
+        return false;
+    const int chromaWidth = (srcWidth + 1) / 2;
+    const int chromaHeight = (srcHeight + 1) / 2;
+    const bool ownScaling =
+        BilinearPlaneScaler::HasSsse3() &&
+        BilinearPlaneScaler::Handles(srcWidth, srcHeight, dstWidth, dstHeight) &&
+        BilinearPlaneScaler::Handles(chromaWidth, chromaHeight, dstWidth / 2, dstHeight);
+    // Our scaling goes band by band, each converted while it is in the cache;
+    // FFmpeg's takes the whole picture.
+    const int bandRows = ownScaling ? std::min(kBandRows, dstHeight) : dstHeight;
     const size_t lumaStride = alignUp(static_cast<size_t>(dstWidth));
     const size_t chromaStride = alignUp(static_cast<size_t>(dstWidth / 2));
-    const size_t rows = static_cast<size_t>(dstHeight);
+    const size_t rows = static_cast<size_t>(bandRows);
     m_yuv422.resize(lumaStride * rows + 2 * chromaStride * rows + kPlaneAlign);
     const size_t misalign = reinterpret_cast<uintptr_t>(m_yuv422.data()) % kPlaneAlign;
     uint8_t* const y = m_yuv422.data() + (misalign ? kPlaneAlign - misalign : 0);
@@ -74,37 +90,30 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
                              nullptr};
     const int midStrides[4] = {static_cast<int>(lumaStride), static_cast<int>(chromaStride),
                                static_cast<int>(chromaStride), 0};
-    if (!ScaleTo422(src, srcStrides, srcWidth, srcHeight, mid, midStrides, dstWidth, dstHeight))
-        return false;
-    SwsContext* colour = CachedContext(m_colourContext, dstWidth, dstHeight, AV_PIX_FMT_YUV422P,
-                                       dstWidth, dstHeight);
-    if (!colour)
-        return false;
     uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
     const int dstStrides[4] = {dstStride, 0, 0, 0};
-    return sws_scale(colour, mid, midStrides, 0, dstHeight, dstPlanes, dstStrides) == dstHeight;
-}
-
-bool BgraScaler::ScaleTo422(const uint8_t* const src[4], const int srcStrides[4], int srcWidth,
-                            int srcHeight, uint8_t* const dst[4], const int dstStrides[4],
-                            int dstWidth, int dstHeight)
-{
-    const int chromaWidth = (srcWidth + 1) / 2;
-    const int chromaHeight = (srcHeight + 1) / 2;
-    if (BilinearPlaneScaler::HasSsse3() &&
-        BilinearPlaneScaler::Handles(srcWidth, srcHeight, dstWidth, dstHeight) &&
-        BilinearPlaneScaler::Handles(chromaWidth, chromaHeight, dstWidth / 2, dstHeight)) {
-        return m_lumaScaler.Scale(src[0], srcStrides[0], srcWidth, srcHeight, dst[0],
-                                  dstStrides[0], dstWidth, dstHeight) &&
-               m_chromaScaler.Scale(src[1], srcStrides[1], chromaWidth, chromaHeight, dst[1],
-                                    dstStrides[1], dstWidth / 2, dstHeight) &&
-               m_chromaScaler.Scale(src[2], srcStrides[2], chromaWidth, chromaHeight, dst[2],
-                                    dstStrides[2], dstWidth / 2, dstHeight);
+    if (!ownScaling) {
+        SwsContext* scaling = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
+                                            dstWidth, dstHeight, AV_PIX_FMT_YUV422P);
+        return scaling &&
+               sws_scale(scaling, src, srcStrides, 0, srcHeight, mid, midStrides) == dstHeight &&
+               sws_scale(colour, mid, midStrides, 0, dstHeight, dstPlanes, dstStrides) == dstHeight;
     }
-    SwsContext* scaling = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
-                                        dstWidth, dstHeight, AV_PIX_FMT_YUV422P);
-    return scaling && sws_scale(scaling, src, srcStrides, 0, srcHeight, dst, dstStrides) ==
-                          dstHeight;
+    for (int first = 0; first < dstHeight; first += bandRows) {
+        const int count = std::min(bandRows, dstHeight - first);
+        if (!m_lumaScaler.ScaleRows(src[0], srcStrides[0], srcWidth, srcHeight, mid[0],
+                                    midStrides[0], dstWidth, dstHeight, first, count))
+            return false;
+        for (int plane = 1; plane < 3; ++plane)
+            if (!m_chromaScaler.ScaleRows(src[plane], srcStrides[plane], chromaWidth, chromaHeight,
+                                          mid[plane], midStrides[plane], dstWidth / 2, dstHeight,
+                                          first, count))
+                return false;
+        // The colour conversion writes the band's rows of the whole picture.
+        if (sws_scale(colour, mid, midStrides, first, count, dstPlanes, dstStrides) <= 0)
+            return false;
+    }
+    return true;
 }
 
 bool BgraScaler::ScaleBgra(const uint8_t* src, int srcStride, int srcWidth, int srcHeight,

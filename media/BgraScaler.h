@@ -10,8 +10,8 @@
 // costs about twice as much. Pictures that keep or grow their width (the
 // one-pane view) scale their planes with BilinearPlaneScaler where the
 // processor has SSSE3; reductions use FFmpeg's bilinear filter, which also
-// averages the samples a reduction steps over. Odd widths, where the two-step colours drift from the
-// direct path's, and pictures of the target's own size go the direct way.
+// averages the samples a reduction steps over. Odd widths, where the two-step colours drift from
+// the direct path's, and pictures of the target's own size go the direct way.
 
 #include "media/BilinearPlaneScaler.h"
 
@@ -42,15 +42,10 @@ public:
                    int dstStride, int dstWidth, int dstHeight);
 
 private:
-    // The planes of a YUV 4:2:0 picture scaled into YUV 4:2:2 planes.
-    bool ScaleTo422(const uint8_t* const src[4], const int srcStrides[4], int srcWidth,
-                    int srcHeight, uint8_t* const dst[4], const int dstStrides[4], int dstWidth,
-                    int dstHeight);
-
     struct ContextDeleter {
         void operator()(SwsContext* context) const;
     };
-    std::unique_ptr<SwsContext, ContextDeleter> m_yuvContext;   // direct, or the scaling step
+    std::unique_ptr<SwsContext, ContextDeleter> m_yuvContext;    // direct, or the scaling step
     std::unique_ptr<SwsContext, ContextDeleter> m_colourContext; // YUV 4:2:2 -> BGRA, unscaled
     std::unique_ptr<SwsContext, ContextDeleter> m_bgraContext;
     std::vector<uint8_t> m_yuv422; // the scaling step's picture, with room to align its planes

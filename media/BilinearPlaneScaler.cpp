@@ -38,8 +38,8 @@ void scaleOutputsPlain(const uint8_t* in, const BilinearPlaneScaler::Tap* taps, 
 }
 
 #ifdef DVR_PLANE_SCALER_SSSE3
-__attribute__((target("ssse3"))) void blendRowSsse3(const uint8_t* a, const uint8_t* b,
-                                                    int weight, uint8_t* out, int width)
+__attribute__((target("ssse3"))) void blendRowSsse3(const uint8_t* a, const uint8_t* b, int weight,
+                                                    uint8_t* out, int width)
 {
     // Byte pairs (a, b) times (128 - weight, weight), rounded: (sum + 64) >> 7.
     const __m128i weights = _mm_set1_epi16(static_cast<int16_t>((weight << 8) | (kOne - weight)));
@@ -57,16 +57,15 @@ __attribute__((target("ssse3"))) void blendRowSsse3(const uint8_t* a, const uint
     blendRowPlain(a, b, weight, out, x, width);
 }
 
-__attribute__((target("ssse3"))) void scaleBlockSsse3(const uint8_t* in,
-                                                      const BilinearPlaneScaler::Block& block,
-                                                      uint8_t* out)
+__attribute__((target("ssse3"))) void
+scaleBlockSsse3(const uint8_t* in, const BilinearPlaneScaler::Block& block, uint8_t* out)
 {
     const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + block.base));
     const __m128i round = _mm_set1_epi16(1 << 8);
-    __m128i lo = _mm_shuffle_epi8(source, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                              block.shuffle)));
-    __m128i hi = _mm_shuffle_epi8(source, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                              block.shuffle + kBlock)));
+    __m128i lo =
+        _mm_shuffle_epi8(source, _mm_load_si128(reinterpret_cast<const __m128i*>(block.shuffle)));
+    __m128i hi = _mm_shuffle_epi8(
+        source, _mm_load_si128(reinterpret_cast<const __m128i*>(block.shuffle + kBlock)));
     lo = _mm_maddubs_epi16(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(block.weights)));
     hi = _mm_maddubs_epi16(
         hi, _mm_load_si128(reinterpret_cast<const __m128i*>(block.weights + kBlock)));
@@ -180,12 +179,21 @@ bool BilinearPlaneScaler::Scale(const uint8_t* src, int srcStride, int srcWidth,
                                 uint8_t* dst, int dstStride, int dstWidth, int dstHeight,
                                 PlaneScalerKernel kernel)
 {
+    return ScaleRows(src, srcStride, srcWidth, srcHeight, dst, dstStride, dstWidth, dstHeight, 0,
+                     dstHeight, kernel);
+}
+
+bool BilinearPlaneScaler::ScaleRows(const uint8_t* src, int srcStride, int srcWidth, int srcHeight,
+                                    uint8_t* dst, int dstStride, int dstWidth, int dstHeight,
+                                    int firstRow, int rowCount, PlaneScalerKernel kernel)
+{
     if (!src || !dst || !Handles(srcWidth, srcHeight, dstWidth, dstHeight) ||
-        srcStride < srcWidth || dstStride < dstWidth)
+        srcStride < srcWidth || dstStride < dstWidth || firstRow < 0 || rowCount <= 0 ||
+        rowCount > dstHeight - firstRow)
         return false;
     Prepare(srcWidth, srcHeight, dstWidth, dstHeight);
     const bool vector = kernel == PlaneScalerKernel::Ssse3 && HasSsse3();
-    for (int y = 0; y < dstHeight; ++y) {
+    for (int y = firstRow; y < firstRow + rowCount; ++y) {
         const Tap row = m_rows[static_cast<size_t>(y)];
         const uint8_t* in = src + static_cast<ptrdiff_t>(row.index) * srcStride;
         if (row.weight != 0) {
@@ -198,7 +206,7 @@ bool BilinearPlaneScaler::Scale(const uint8_t* src, int srcStride, int srcWidth,
                 blendRowPlain(in, next, row.weight, m_row.data(), 0, srcWidth);
             in = m_row.data();
         }
-        ScaleRow(in, dst + static_cast<ptrdiff_t>(y) * dstStride, vector);
+        ScaleRow(in, dst + static_cast<ptrdiff_t>(y - firstRow) * dstStride, vector);
     }
     return true;
 }

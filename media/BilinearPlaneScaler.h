@@ -47,6 +47,12 @@ public:
     bool Scale(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst,
                int dstStride, int dstWidth, int dstHeight,
                PlaneScalerKernel kernel = PlaneScalerKernel::Ssse3);
+    // The same for the output rows firstRow .. firstRow + rowCount - 1 only
+    // (within 0 .. dstHeight - 1), written from `dst` on: a band of the
+    // output, so that the next step can take it while it is in the cache.
+    bool ScaleRows(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst,
+                   int dstStride, int dstWidth, int dstHeight, int firstRow, int rowCount,
+                   PlaneScalerKernel kernel = PlaneScalerKernel::Ssse3);
 
     // A source position: sample `index` and the weight 0..127 of the next one.
     struct Tap {

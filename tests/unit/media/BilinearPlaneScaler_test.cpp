@@ -148,9 +148,9 @@ TEST(BilinearPlaneScaler, AgreesWithFfmpegsBilinearScalerOnSmoothPictures)
         const Plane in = smoothPlane(c.sw, c.sh);
         const Plane ours = scale(in, c.dw, c.dh, 0, PlaneScalerKernel::Ssse3);
         Plane theirs(c.dw, c.dh, 0);
-        SwsContext* context = sws_getContext(c.sw, c.sh, AV_PIX_FMT_GRAY8, c.dw, c.dh,
-                                             AV_PIX_FMT_GRAY8, SWS_BILINEAR | SWS_ACCURATE_RND,
-                                             nullptr, nullptr, nullptr);
+        SwsContext* context =
+            sws_getContext(c.sw, c.sh, AV_PIX_FMT_GRAY8, c.dw, c.dh, AV_PIX_FMT_GRAY8,
+                           SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         ASSERT_NE(context, nullptr);
         const uint8_t* src[4] = {in.bytes.data(), nullptr, nullptr, nullptr};
         const int srcStride[4] = {in.stride, 0, 0, 0};
