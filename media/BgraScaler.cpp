@@ -3,6 +3,8 @@
 #include "media/CH264StreamHeaderManager.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -31,6 +33,8 @@ SwsContext* CachedContext(Holder& context, int srcWidth, int srcHeight, AVPixelF
 constexpr size_t kPlaneAlign = 64;
 // Rows of a band of our own scaling: its YUV 4:2:2 rows stay in the cache.
 constexpr int kBandRows = 32;
+// Room behind the scratch rows for what the colour conversion writes past them.
+constexpr size_t kRowSlack = 256;
 
 size_t alignUp(size_t n)
 {
@@ -56,12 +60,19 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
     // FFmpeg reads four plane pointers and strides.
     const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
     const int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
-    const bool twoSteps = dstWidth % 2 == 0 && (dstWidth != srcWidth || dstHeight != srcHeight);
+    // FFmpeg's vector colour conversion leaves the last pixels of rows unwritten
+    // whose width is 2, 4 or 6 past a multiple of 16: those go the direct way.
+    const int groupRest = dstWidth % 16;
+    const bool twoSteps = dstWidth % 2 == 0 && (groupRest == 0 || groupRest >= 8) &&
+                          (dstWidth != srcWidth || dstHeight != srcHeight);
     if (!twoSteps) {
         SwsContext* context = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
                                             dstWidth, dstHeight);
         if (!context)
             return false;
+        if (dstWidth == srcWidth && dstHeight == srcHeight)
+            return ConvertRows(context, src, srcStrides, AV_PIX_FMT_YUV420P, 0, dstHeight, dst,
+                               dstStride, dstWidth, dstHeight);
         uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
         const int dstStrides[4] = {dstStride, 0, 0, 0};
         return sws_scale(context, src, srcStrides, 0, srcHeight, dstPlanes, dstStrides) ==
@@ -90,14 +101,13 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
                              nullptr};
     const int midStrides[4] = {static_cast<int>(lumaStride), static_cast<int>(chromaStride),
                                static_cast<int>(chromaStride), 0};
-    uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
-    const int dstStrides[4] = {dstStride, 0, 0, 0};
     if (!ownScaling) {
         SwsContext* scaling = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
                                             dstWidth, dstHeight, AV_PIX_FMT_YUV422P);
         return scaling &&
                sws_scale(scaling, src, srcStrides, 0, srcHeight, mid, midStrides) == dstHeight &&
-               sws_scale(colour, mid, midStrides, 0, dstHeight, dstPlanes, dstStrides) == dstHeight;
+               ConvertRows(colour, mid, midStrides, AV_PIX_FMT_YUV422P, 0, dstHeight, dst,
+                           dstStride, dstWidth, dstHeight);
     }
     for (int first = 0; first < dstHeight; first += bandRows) {
         const int count = std::min(bandRows, dstHeight - first);
@@ -109,10 +119,48 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
                                           mid[plane], midStrides[plane], dstWidth / 2, dstHeight,
                                           first, count))
                 return false;
-        // The colour conversion writes the band's rows of the whole picture.
-        if (sws_scale(colour, mid, midStrides, first, count, dstPlanes, dstStrides) <= 0)
+        if (!ConvertRows(colour, mid, midStrides, AV_PIX_FMT_YUV422P, first, count, dst, dstStride,
+                         dstWidth, dstHeight))
             return false;
     }
+    return true;
+}
+
+bool BgraScaler::ConvertRows(SwsContext* colour, const uint8_t* const planes[4],
+                             const int strides[4], int format, int first, int count, uint8_t* dst,
+                             int dstStride, int dstWidth, int dstHeight)
+{
+    // FFmpeg's vector colour conversion writes whole groups of pixels, up to
+    // 16 past the end of a row that is no multiple of 16. Past a row lies the
+    // next one, converted after it; past the picture's last rows lies memory
+    // that is not ours: those rows are converted into a scratch image first.
+    const int tail = (format == AV_PIX_FMT_YUV420P && dstHeight % 2 == 0) ? 2 : 1;
+    const int tailFirst = first + count == dstHeight ? dstHeight - tail : dstHeight;
+    const int direct = std::max(0, std::min(count, tailFirst - first));
+    uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
+    const int dstStrides[4] = {dstStride, 0, 0, 0};
+    if (direct > 0 && sws_scale(colour, planes, strides, first, direct, dstPlanes, dstStrides) <= 0)
+        return false;
+    if (direct == count)
+        return true;
+    // The tail as a slice of its own from row 0 of the scratch image; 4:2:0
+    // chroma rows serve two rows each.
+    const int rows = count - direct;
+    const int rowBytes = dstWidth * 4;
+    const int chromaShift = format == AV_PIX_FMT_YUV420P ? 1 : 0;
+    const uint8_t* const tailPlanes[4] = {
+        planes[0] + static_cast<ptrdiff_t>(direct) * strides[0],
+        planes[1] + static_cast<ptrdiff_t>(direct >> chromaShift) * strides[1],
+        planes[2] + static_cast<ptrdiff_t>(direct >> chromaShift) * strides[2], nullptr};
+    m_tailRows.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows) + kRowSlack);
+    uint8_t* const scratch[4] = {m_tailRows.data(), nullptr, nullptr, nullptr};
+    const int scratchStrides[4] = {rowBytes, 0, 0, 0};
+    if (sws_scale(colour, tailPlanes, strides, 0, rows, scratch, scratchStrides) <= 0)
+        return false;
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(dst + static_cast<ptrdiff_t>(first + direct + row) * dstStride,
+                    m_tailRows.data() + static_cast<ptrdiff_t>(row) * rowBytes,
+                    static_cast<size_t>(rowBytes));
     return true;
 }
 

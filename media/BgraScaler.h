@@ -10,8 +10,10 @@
 // costs about twice as much. Pictures that keep or grow their width (the
 // one-pane view) scale their planes with BilinearPlaneScaler where the
 // processor has SSSE3; reductions use FFmpeg's bilinear filter, which also
-// averages the samples a reduction steps over. Odd widths, where the two-step colours drift from
-// the direct path's, and pictures of the target's own size go the direct way.
+// averages the samples a reduction steps over. The direct way stays for odd
+// widths (where the two-step colours drift from the direct path's), for widths
+// 2, 4 or 6 past a multiple of 16 (whose last pixels the vector conversion
+// leaves unwritten) and for pictures of the target's own size.
 
 #include "media/BilinearPlaneScaler.h"
 
@@ -42,13 +44,21 @@ public:
                    int dstStride, int dstWidth, int dstHeight);
 
 private:
+    // Converts rows first .. first + count - 1 of the target from `planes`
+    // (which start at row `first`; `format`: YUV 4:2:0 or 4:2:2) with the
+    // unscaled context `colour`, keeping FFmpeg's writes inside the target.
+    bool ConvertRows(SwsContext* colour, const uint8_t* const planes[4], const int strides[4],
+                     int format, int first, int count, uint8_t* dst, int dstStride, int dstWidth,
+                     int dstHeight);
+
     struct ContextDeleter {
         void operator()(SwsContext* context) const;
     };
     std::unique_ptr<SwsContext, ContextDeleter> m_yuvContext;    // direct, or the scaling step
     std::unique_ptr<SwsContext, ContextDeleter> m_colourContext; // YUV 4:2:2 -> BGRA, unscaled
     std::unique_ptr<SwsContext, ContextDeleter> m_bgraContext;
-    std::vector<uint8_t> m_yuv422; // the scaling step's picture, with room to align its planes
+    std::vector<uint8_t> m_yuv422;   // the scaling step's picture, with room to align its planes
+    std::vector<uint8_t> m_tailRows; // the last rows of a conversion, with room behind
     BilinearPlaneScaler m_lumaScaler;
     BilinearPlaneScaler m_chromaScaler; // both chroma planes (one size)
 };
