@@ -28,18 +28,8 @@ SwsContext* CachedContext(Holder& context, int srcWidth, int srcHeight, AVPixelF
     return updated;
 }
 
-// Rows of the intermediate planes start on this boundary, as FFmpeg's vector
-// code prefers.
-constexpr size_t kPlaneAlign = 64;
-// Rows of a band of our own scaling: its YUV 4:2:2 rows stay in the cache.
-constexpr int kBandRows = 32;
 // Room behind the scratch rows for what the colour conversion writes past them.
 constexpr size_t kRowSlack = 256;
-
-size_t alignUp(size_t n)
-{
-    return (n + kPlaneAlign - 1) & ~(kPlaneAlign - 1);
-}
 
 } // namespace
 
@@ -60,70 +50,16 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
     // FFmpeg reads four plane pointers and strides.
     const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
     const int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
-    // FFmpeg's vector colour conversion leaves the last pixels of rows unwritten
-    // whose width is 2, 4 or 6 past a multiple of 16: those go the direct way.
-    const int groupRest = dstWidth % 16;
-    const bool twoSteps = dstWidth % 2 == 0 && (groupRest == 0 || groupRest >= 8) &&
-                          (dstWidth != srcWidth || dstHeight != srcHeight);
-    if (!twoSteps) {
-        SwsContext* context = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
-                                            dstWidth, dstHeight);
-        if (!context)
-            return false;
-        if (dstWidth == srcWidth && dstHeight == srcHeight)
-            return ConvertRows(context, src, srcStrides, AV_PIX_FMT_YUV420P, 0, dstHeight, dst,
-                               dstStride, dstWidth, dstHeight);
-        uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
-        const int dstStrides[4] = {dstStride, 0, 0, 0};
-        return sws_scale(context, src, srcStrides, 0, srcHeight, dstPlanes, dstStrides) ==
-               dstHeight;
-    }
-    SwsContext* colour = CachedContext(m_colourContext, dstWidth, dstHeight, AV_PIX_FMT_YUV422P,
-                                       dstWidth, dstHeight);
-    if (!colour)
+    SwsContext* context = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
+                                        dstWidth, dstHeight);
+    if (!context)
         return false;
-    const int chromaWidth = (srcWidth + 1) / 2;
-    const int chromaHeight = (srcHeight + 1) / 2;
-    const bool ownScaling =
-        BilinearPlaneScaler::HasSsse3() &&
-        BilinearPlaneScaler::Handles(srcWidth, srcHeight, dstWidth, dstHeight) &&
-        BilinearPlaneScaler::Handles(chromaWidth, chromaHeight, dstWidth / 2, dstHeight);
-    // Our scaling goes band by band, each converted while it is in the cache;
-    // FFmpeg's takes the whole picture.
-    const int bandRows = ownScaling ? std::min(kBandRows, dstHeight) : dstHeight;
-    const size_t lumaStride = alignUp(static_cast<size_t>(dstWidth));
-    const size_t chromaStride = alignUp(static_cast<size_t>(dstWidth / 2));
-    const size_t rows = static_cast<size_t>(bandRows);
-    m_yuv422.resize(lumaStride * rows + 2 * chromaStride * rows + kPlaneAlign);
-    const size_t misalign = reinterpret_cast<uintptr_t>(m_yuv422.data()) % kPlaneAlign;
-    uint8_t* const y = m_yuv422.data() + (misalign ? kPlaneAlign - misalign : 0);
-    uint8_t* const mid[4] = {y, y + lumaStride * rows, y + (lumaStride + chromaStride) * rows,
-                             nullptr};
-    const int midStrides[4] = {static_cast<int>(lumaStride), static_cast<int>(chromaStride),
-                               static_cast<int>(chromaStride), 0};
-    if (!ownScaling) {
-        SwsContext* scaling = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
-                                            dstWidth, dstHeight, AV_PIX_FMT_YUV422P);
-        return scaling &&
-               sws_scale(scaling, src, srcStrides, 0, srcHeight, mid, midStrides) == dstHeight &&
-               ConvertRows(colour, mid, midStrides, AV_PIX_FMT_YUV422P, 0, dstHeight, dst,
+    if (dstWidth == srcWidth && dstHeight == srcHeight)
+        return ConvertRows(context, src, srcStrides, AV_PIX_FMT_YUV420P, 0, dstHeight, dst,
                            dstStride, dstWidth, dstHeight);
-    }
-    for (int first = 0; first < dstHeight; first += bandRows) {
-        const int count = std::min(bandRows, dstHeight - first);
-        if (!m_lumaScaler.ScaleRows(src[0], srcStrides[0], srcWidth, srcHeight, mid[0],
-                                    midStrides[0], dstWidth, dstHeight, first, count))
-            return false;
-        for (int plane = 1; plane < 3; ++plane)
-            if (!m_chromaScaler.ScaleRows(src[plane], srcStrides[plane], chromaWidth, chromaHeight,
-                                          mid[plane], midStrides[plane], dstWidth / 2, dstHeight,
-                                          first, count))
-                return false;
-        if (!ConvertRows(colour, mid, midStrides, AV_PIX_FMT_YUV422P, first, count, dst, dstStride,
-                         dstWidth, dstHeight))
-            return false;
-    }
-    return true;
+    uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
+    const int dstStrides[4] = {dstStride, 0, 0, 0};
+    return sws_scale(context, src, srcStrides, 0, srcHeight, dstPlanes, dstStrides) == dstHeight;
 }
 
 bool BgraScaler::ConvertRows(SwsContext* colour, const uint8_t* const planes[4],

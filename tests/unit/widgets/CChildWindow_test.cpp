@@ -203,36 +203,28 @@ constexpr YuvColour Yellow{210, 16, 146};
 // ---------------------------------------------------------------------------
 // Conversion
 
-// How far a put may stray from FFmpeg's direct bilinear conversion. Pictures
-// scaled to an even width are converted in two steps (planes scaled to
-// YUV 4:2:2, then FFmpeg's unscaled colour conversion), whose rounding differs
-// from the direct path's by a few levels on edges and by one or two on
-// average; odd widths and the picture's own size go the direct way and match
-// it.
-void expectLikeFfmpegsBilinear(const QImage& shown, const QImage& reference, int worst)
+// A put matches FFmpeg's own bilinear conversion within one level.
+void expectLikeFfmpegsBilinear(const QImage& shown, const QImage& reference)
 {
-    EXPECT_LE(maxDifference(shown, reference), worst);
-    EXPECT_LE(meanDifference(shown, reference), worst == 1 ? 0.5 : 2.0);
+    EXPECT_LE(maxDifference(shown, reference), 1);
+    EXPECT_LE(meanDifference(shown, reference), 0.5);
 }
-
-constexpr int kTwoStepWorst = 5;
 
 struct ScaleCase {
     int sourceWidth;
     int sourceHeight;
     QSize pane;
-    int worst; // largest difference from FFmpeg's direct conversion
 };
 
 TEST(CChildWindowPicture, PutFrameMatchesFfmpegsBilinearConversionAtThePaneSize)
 {
     const ScaleCase cases[] = {
-        {704, 576, {189, 141}, 1},             // 16 CH pane, full picture
-        {704, 576, {766, 574}, kTwoStepWorst}, // 1 CH pane
-        {352, 240, {380, 284}, kTwoStepWorst}, // 4 CH pane, CIF picture scaled up
-        {720, 480, {508, 379}, kTwoStepWorst}, // 6 CH large pane
-        {1920, 1088, {253, 189}, 1},
-        {704, 576, {704, 576}, 1}, // the picture's own size
+        {704, 576, {189, 141}}, // 16 CH pane, full picture
+        {704, 576, {766, 574}}, // 1 CH pane
+        {352, 240, {380, 284}}, // 4 CH pane, CIF picture scaled up
+        {720, 480, {508, 379}}, // 6 CH large pane
+        {1920, 1088, {253, 189}},
+        {704, 576, {704, 576}}, // the picture's own size
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) +
@@ -245,8 +237,7 @@ TEST(CChildWindowPicture, PutFrameMatchesFfmpegsBilinearConversionAtThePaneSize)
             Result::Done);
         ASSERT_EQ(pane.window->Present(plain()), Result::Done);
         expectLikeFfmpegsBilinear(pane.window->GrabPresented(),
-                                  ffmpegBilinear(picture, c.pane.width(), c.pane.height()),
-                                  c.worst);
+                                  ffmpegBilinear(picture, c.pane.width(), c.pane.height()));
     }
 }
 
@@ -528,8 +519,7 @@ TEST(CChildWindowPresent, WorkerPutsWhileTheUiThreadResizesThePane)
     ASSERT_EQ(pane.window->PutFrame(first.planes, first.strides, first.width, first.height),
               Result::Done);
     ASSERT_EQ(pane.window->Present(plain()), Result::Done);
-    expectLikeFfmpegsBilinear(pane.window->GrabPresented(), ffmpegBilinear(first, 200, 150),
-                              kTwoStepWorst);
+    expectLikeFfmpegsBilinear(pane.window->GrabPresented(), ffmpegBilinear(first, 200, 150));
 }
 
 // ---------------------------------------------------------------------------
