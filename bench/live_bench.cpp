@@ -1,19 +1,26 @@
 // The live view's cost per frame for 704 x 576 pictures: the whole path of a
 // stream thread (decode with the parameter sets, the live deinterlace into the
-// thread's own buffer, the conversion to a 766 x 576 BGRA pane image, and the
-// hand-over of that image as a present) beside FFmpeg decoding the same frames
-// alone, in the same run. Target: the path at most 1.6 times the decode.
+// thread's own buffer, the conversion to a BGRA pane image with the video
+// window's own converter, BgraScaler, and the hand-over of that image as a
+// present) beside FFmpeg decoding the same frames alone, in the same run.
+// Target: the path at most 1.6 times the decode, on the camera stream.
 //
 // Two streams:
 //  - fixture: the test streams' key frames (flat, macroblock-aligned areas)
 //    and P_Skip frames; decoding them costs almost nothing, so the ratio is
-//    dominated by the fixed per-picture work;
+//    dominated by the fixed per-picture work and says little;
 //  - camera: a 704 x 576 Baseline stream from libx264 at about 2 Mbit/s of a
 //    textured, moving, noisy scene (what a recorder sends), where decoding
-//    does real work. Skipped when FFmpeg has no libx264.
+//    does real work. Its own parameter sets ride with its key frames and
+//    replace the ones the decoders are given first. Skipped when FFmpeg has
+//    no libx264.
 // The 16-channel budget: 16 x 25 = 400 frames/s in two cores leaves 5 ms of
 // one core per frame.
+//
+// The machine these run on may be shared: run with --benchmark_repetitions
+// and compare the medians of one run (the CPU column).
 
+#include "media/BgraScaler.h"
 #include "media/CH264StreamHeaderManager.h"
 #include "media/LiveDeinterlace.h"
 #include "tests/fixtures/H264Writer.h"
@@ -24,9 +31,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -34,7 +41,6 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -84,7 +90,8 @@ void cameraPicture(AVFrame* frame, int number, std::mt19937& noise)
         for (int y = 0; y < kHeight / 2; ++y) {
             uint8_t* row = frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane];
             for (int x = 0; x < kWidth / 2; ++x)
-                row[x] = static_cast<uint8_t>(128 + ((x + y + number) % 32) - 16 + grain(noise) / 2);
+                row[x] =
+                    static_cast<uint8_t>(128 + ((x + y + number) % 32) - 16 + grain(noise) / 2);
         }
     }
 }
@@ -210,37 +217,29 @@ void BM_DecodeAlone(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A pane as the video window keeps it: its own scaler context, the back image
-// the puts write under the window's lock (bilinear, to BGRA at the pane's
-// size), and the image a present shows.
+// A pane as the video window keeps it: its own scaler (the window's
+// BgraScaler), the back image the puts write under the window's lock (bilinear,
+// to BGRA at the pane's size), and the image the pane shows. The window's
+// present only swaps images; the copy here stands for the paint that draws the
+// presented image into the pane's backing store.
 struct Pane {
     explicit Pane(const PaneSize& size)
-        : width(size.width), height(size.height),
-          back(static_cast<size_t>(width) * height * 4), shown(back.size())
+        : width(size.width), height(size.height), back(static_cast<size_t>(width) * height * 4),
+          shown(back.size())
     {
     }
-    Pane(const Pane&) = delete;
-    Pane& operator=(const Pane&) = delete;
-    ~Pane() { sws_freeContext(scaler); }
 
     const int width;
     const int height;
     std::mutex lock;
-    SwsContext* scaler = nullptr;
+    dvr::BgraScaler scaler;
     std::vector<uint8_t> back;
     std::vector<uint8_t> shown;
 
     void scale(const uint8_t* const planes[3], const int strides[3], int srcWidth, int srcHeight)
     {
-        scaler = sws_getCachedContext(scaler, srcWidth, srcHeight, AV_PIX_FMT_YUV420P, width,
-                                      height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                      nullptr);
-        // The scaler reads four planes and strides.
-        const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
-        const int srcStride[4] = {strides[0], strides[1], strides[2], 0};
-        uint8_t* const dst[4] = {back.data(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {width * 4, 0, 0, 0};
-        sws_scale(scaler, src, srcStride, 0, srcHeight, dst, dstStride);
+        scaler.ScaleYuv420(planes, strides, srcWidth, srcHeight, back.data(), width * 4, width,
+                           height);
     }
     void put(const dvr::LivePicture& p)
     {
@@ -282,9 +281,7 @@ void BM_LivePath(benchmark::State& state)
     state.counters["pictures"] = pictures;
     state.SetLabel(std::string(streamName(static_cast<int>(state.range(0)))) + ", " + size.name);
 }
-BENCHMARK(BM_LivePath)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePath)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 // The parts of the path on their own, for tuning.
 void BM_ScaleToPane(benchmark::State& state)

@@ -2,6 +2,10 @@
 
 #include "media/CH264StreamHeaderManager.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -15,14 +19,17 @@ namespace {
 // and rebuilds it when a parameter differs); null when FFmpeg refuses them.
 template <typename Holder>
 SwsContext* CachedContext(Holder& context, int srcWidth, int srcHeight, AVPixelFormat srcFormat,
-                          int dstWidth, int dstHeight)
+                          int dstWidth, int dstHeight, AVPixelFormat dstFormat = AV_PIX_FMT_BGRA)
 {
     SwsContext* updated =
         sws_getCachedContext(context.release(), srcWidth, srcHeight, srcFormat, dstWidth, dstHeight,
-                             AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                             dstFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
     context.reset(updated);
     return updated;
 }
+
+// Room behind the scratch rows for what the colour conversion writes past them.
+constexpr size_t kRowSlack = 256;
 
 } // namespace
 
@@ -40,13 +47,57 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
 {
     if (!dst || dstWidth <= 0 || dstHeight <= 0 || dstStride < dstWidth * 4)
         return false;
-    SwsContext* context =
-        CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P, dstWidth, dstHeight);
+    // FFmpeg reads four plane pointers and strides.
+    const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
+    const int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
+    SwsContext* context = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
+                                        dstWidth, dstHeight);
     if (!context)
         return false;
+    if (dstWidth == srcWidth && dstHeight == srcHeight)
+        return ConvertRows(context, src, srcStrides, AV_PIX_FMT_YUV420P, 0, dstHeight, dst,
+                           dstStride, dstWidth, dstHeight);
     uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
     const int dstStrides[4] = {dstStride, 0, 0, 0};
-    return sws_scale(context, planes, strides, 0, srcHeight, dstPlanes, dstStrides) == dstHeight;
+    return sws_scale(context, src, srcStrides, 0, srcHeight, dstPlanes, dstStrides) == dstHeight;
+}
+
+bool BgraScaler::ConvertRows(SwsContext* colour, const uint8_t* const planes[4],
+                             const int strides[4], int format, int first, int count, uint8_t* dst,
+                             int dstStride, int dstWidth, int dstHeight)
+{
+    // FFmpeg's vector colour conversion writes whole groups of pixels, up to
+    // 16 past the end of a row that is no multiple of 16. Past a row lies the
+    // next one, converted after it; past the picture's last rows lies memory
+    // that is not ours: those rows are converted into a scratch image first.
+    const int tail = (format == AV_PIX_FMT_YUV420P && dstHeight % 2 == 0) ? 2 : 1;
+    const int tailFirst = first + count == dstHeight ? dstHeight - tail : dstHeight;
+    const int direct = std::max(0, std::min(count, tailFirst - first));
+    uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
+    const int dstStrides[4] = {dstStride, 0, 0, 0};
+    if (direct > 0 && sws_scale(colour, planes, strides, first, direct, dstPlanes, dstStrides) <= 0)
+        return false;
+    if (direct == count)
+        return true;
+    // The tail as a slice of its own from row 0 of the scratch image; 4:2:0
+    // chroma rows serve two rows each.
+    const int rows = count - direct;
+    const int rowBytes = dstWidth * 4;
+    const int chromaShift = format == AV_PIX_FMT_YUV420P ? 1 : 0;
+    const uint8_t* const tailPlanes[4] = {
+        planes[0] + static_cast<ptrdiff_t>(direct) * strides[0],
+        planes[1] + static_cast<ptrdiff_t>(direct >> chromaShift) * strides[1],
+        planes[2] + static_cast<ptrdiff_t>(direct >> chromaShift) * strides[2], nullptr};
+    m_tailRows.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows) + kRowSlack);
+    uint8_t* const scratch[4] = {m_tailRows.data(), nullptr, nullptr, nullptr};
+    const int scratchStrides[4] = {rowBytes, 0, 0, 0};
+    if (sws_scale(colour, tailPlanes, strides, 0, rows, scratch, scratchStrides) <= 0)
+        return false;
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(dst + static_cast<ptrdiff_t>(first + direct + row) * dstStride,
+                    m_tailRows.data() + static_cast<ptrdiff_t>(row) * rowBytes,
+                    static_cast<size_t>(rowBytes));
+    return true;
 }
 
 bool BgraScaler::ScaleBgra(const uint8_t* src, int srcStride, int srcWidth, int srcHeight,

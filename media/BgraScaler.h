@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct SwsContext;
 
@@ -30,11 +31,19 @@ public:
                    int dstStride, int dstWidth, int dstHeight);
 
 private:
+    // Converts rows first .. first + count - 1 of the target from `planes`
+    // (which start at row `first`; `format`: YUV 4:2:0) with the unscaled
+    // context `colour`, keeping FFmpeg's writes inside the target.
+    bool ConvertRows(SwsContext* colour, const uint8_t* const planes[4], const int strides[4],
+                     int format, int first, int count, uint8_t* dst, int dstStride, int dstWidth,
+                     int dstHeight);
+
     struct ContextDeleter {
         void operator()(SwsContext* context) const;
     };
     std::unique_ptr<SwsContext, ContextDeleter> m_yuvContext;
     std::unique_ptr<SwsContext, ContextDeleter> m_bgraContext;
+    std::vector<uint8_t> m_tailRows; // the last rows of a conversion, with room behind
 };
 
 // Whether three planes describe a YUV 4:2:0 picture that may be converted:

@@ -11,6 +11,10 @@
 //
 // The result goes into the caller's own planes: the decoder keeps referring to
 // its picture for the frames that follow, so the decoded picture is only read.
+//
+// Two forms give the same bytes: plain code (which the compiler vectorises
+// with SSE2) and an AVX2 form, 32 pixels at a time, used where the processor
+// has AVX2.
 
 #include <cstdint>
 
@@ -26,10 +30,19 @@ enum class LiveDeinterlaceResult {
     BadPicture,
 };
 
+enum class LiveDeinterlaceKernel {
+    Plain,
+    Avx2, // Plain where the processor lacks AVX2
+};
+
+// Whether this processor and build run the AVX2 form.
+bool LiveDeinterlaceHasAvx2();
+
 // src / dst: the Y, U, V planes and their strides in bytes (an AVFrame's data and
 // linesize arrays fit). width, height: the luma size.
 LiveDeinterlaceResult LiveDeinterlace(const uint8_t* const src[3], const int srcStride[3],
                                       uint8_t* const dst[3], const int dstStride[3], int width,
-                                      int height);
+                                      int height,
+                                      LiveDeinterlaceKernel kernel = LiveDeinterlaceKernel::Avx2);
 
 } // namespace dvr

@@ -24,7 +24,8 @@ struct Yuv {
     std::array<int, 3> stride{};
     std::array<Bytes, 3> plane;
 
-    Yuv(int w, int h, int padding) {
+    Yuv(int w, int h, int padding)
+    {
         for (int i = 0; i < 3; ++i) {
             width[i] = i == 0 ? w : w / 2;
             height[i] = i == 0 ? h : h / 2;
@@ -33,13 +34,15 @@ struct Yuv {
         }
     }
     uint8_t at(int i, int x, int y) const { return plane[i][y * stride[i] + x]; }
-    std::array<const uint8_t*, 3> in() const {
+    std::array<const uint8_t*, 3> in() const
+    {
         return {plane[0].data(), plane[1].data(), plane[2].data()};
     }
     std::array<uint8_t*, 3> out() { return {plane[0].data(), plane[1].data(), plane[2].data()}; }
 };
 
-Yuv randomYuv(int w, int h, int padding, std::mt19937& rng) {
+Yuv randomYuv(int w, int h, int padding, std::mt19937& rng)
+{
     Yuv p(w, h, padding);
     std::uniform_int_distribution<int> byte(0, 255);
     for (Bytes& b : p.plane) {
@@ -50,17 +53,20 @@ Yuv randomYuv(int w, int h, int padding, std::mt19937& rng) {
     return p;
 }
 
-LiveDeinterlaceResult run(const Yuv& src, Yuv& dst, int width, int height) {
+LiveDeinterlaceResult run(const Yuv& src, Yuv& dst, int width, int height,
+                          LiveDeinterlaceKernel kernel = LiveDeinterlaceKernel::Avx2)
+{
     const auto in = src.in();
     const auto out = dst.out();
     return LiveDeinterlace(in.data(), src.stride.data(), out.data(), dst.stride.data(), width,
-                           height);
+                           height, kernel);
 }
 
 // The filter as a formula per pixel: even lines are copied; odd lines weigh the
 // lines y-2 .. y+2 by -1, 4, 2, 4, -1, divide by 8 rounding halves up, and clip;
 // lines outside the plane repeat the nearest edge line.
-uint8_t expectedPixel(const Yuv& src, int i, int x, int y) {
+uint8_t expectedPixel(const Yuv& src, int i, int x, int y)
+{
     if (y % 2 == 0) {
         return src.at(i, x, y);
     }
@@ -73,38 +79,49 @@ uint8_t expectedPixel(const Yuv& src, int i, int x, int y) {
     return static_cast<uint8_t>(rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded));
 }
 
-TEST(LiveDeinterlace, MatchesThePerPixelFormulaOnRandomPlanes) {
-    struct Case {
-        int width, height, srcPadding, dstPadding;
-    };
-    const Case cases[] = {
-        {4, 4, 0, 0},     {8, 4, 3, 0},       {4, 8, 0, 5},       {12, 20, 1, 7},
-        {16, 16, 16, 0},  {36, 12, 0, 1},     {100, 40, 28, 4},   {704, 576, 32, 0},
-        {720, 480, 0, 0}, {704, 480, 64, 64}, {1920, 1088, 0, 0},
-    };
-    std::mt19937 rng(2024);
-    for (const Case& c : cases) {
-        const Yuv src = randomYuv(c.width, c.height, c.srcPadding, rng);
-        const Yuv srcBefore = src;
-        // The destination starts as noise: padding bytes must keep it.
-        Yuv dst = randomYuv(c.width, c.height, c.dstPadding, rng);
-        const Yuv dstBefore = dst;
-        ASSERT_EQ(run(src, dst, c.width, c.height), LiveDeinterlaceResult::Done);
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(src.plane[i], srcBefore.plane[i]) << "source plane " << i << " touched";
-            for (int y = 0; y < dst.height[i]; ++y) {
-                for (int x = 0; x < dst.stride[i]; ++x) {
-                    const uint8_t want =
-                        x < dst.width[i] ? expectedPixel(src, i, x, y) : dstBefore.at(i, x, y);
-                    ASSERT_EQ(dst.at(i, x, y), want)
-                        << c.width << "x" << c.height << " plane " << i << " x " << x << " y " << y;
+// Both forms, each against the formula (the AVX2 one only where the processor
+// runs it).
+TEST(LiveDeinterlace, MatchesThePerPixelFormulaOnRandomPlanes)
+{
+    for (const LiveDeinterlaceKernel kernel :
+         {LiveDeinterlaceKernel::Plain, LiveDeinterlaceKernel::Avx2}) {
+        if (kernel == LiveDeinterlaceKernel::Avx2 && !LiveDeinterlaceHasAvx2()) {
+            continue;
+        }
+        SCOPED_TRACE(kernel == LiveDeinterlaceKernel::Plain ? "plain" : "AVX2");
+        struct Case {
+            int width, height, srcPadding, dstPadding;
+        };
+        const Case cases[] = {
+            {4, 4, 0, 0},     {8, 4, 3, 0},       {4, 8, 0, 5},       {12, 20, 1, 7},
+            {16, 16, 16, 0},  {36, 12, 0, 1},     {100, 40, 28, 4},   {704, 576, 32, 0},
+            {720, 480, 0, 0}, {704, 480, 64, 64}, {1920, 1088, 0, 0},
+        };
+        std::mt19937 rng(2024);
+        for (const Case& c : cases) {
+            const Yuv src = randomYuv(c.width, c.height, c.srcPadding, rng);
+            const Yuv srcBefore = src;
+            // The destination starts as noise: padding bytes must keep it.
+            Yuv dst = randomYuv(c.width, c.height, c.dstPadding, rng);
+            const Yuv dstBefore = dst;
+            ASSERT_EQ(run(src, dst, c.width, c.height, kernel), LiveDeinterlaceResult::Done);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(src.plane[i], srcBefore.plane[i]) << "source plane " << i << " touched";
+                for (int y = 0; y < dst.height[i]; ++y) {
+                    for (int x = 0; x < dst.stride[i]; ++x) {
+                        const uint8_t want =
+                            x < dst.width[i] ? expectedPixel(src, i, x, y) : dstBefore.at(i, x, y);
+                        ASSERT_EQ(dst.at(i, x, y), want) << c.width << "x" << c.height << " plane "
+                                                         << i << " x " << x << " y " << y;
+                    }
                 }
             }
         }
     }
 }
 
-TEST(LiveDeinterlace, AgreesWithFfmpegPostprocDeinterlacerWithinRounding) {
+TEST(LiveDeinterlace, AgreesWithFfmpegPostprocDeinterlacerWithinRounding)
+{
     // libpostproc's "fd" filter is the same (-1, 4, 2, 4, -1) / 8 filter on the
     // odd lines with the same edge lines; it rounds some results one lower.
     // Even lines must match exactly, odd lines within one.
@@ -146,7 +163,8 @@ TEST(LiveDeinterlace, AgreesWithFfmpegPostprocDeinterlacerWithinRounding) {
     }
 }
 
-TEST(LiveDeinterlace, EdgeLinesAndClippingByHand) {
+TEST(LiveDeinterlace, EdgeLinesAndClippingByHand)
+{
     // One column of a 4 x 4 picture (chroma 2 x 2, all 128).
     //   line 1 = (-L0 + 4 L0 + 2 L1 + 4 L2 - L3 + 4) >> 3  (line -1 repeats line 0)
     //   line 3 = (-L1 + 4 L2 + 2 L3 + 4 L3 - L3 + 4) >> 3  (lines 4, 5 repeat line 3)
@@ -182,7 +200,8 @@ TEST(LiveDeinterlace, EdgeLinesAndClippingByHand) {
     }
 }
 
-TEST(LiveDeinterlace, RefusesSizesAndPlanesItCannotFilterAndWritesNothing) {
+TEST(LiveDeinterlace, RefusesSizesAndPlanesItCannotFilterAndWritesNothing)
+{
     struct Case {
         int width, height;
         LiveDeinterlaceResult result;
@@ -207,7 +226,8 @@ TEST(LiveDeinterlace, RefusesSizesAndPlanesItCannotFilterAndWritesNothing) {
     }
 }
 
-TEST(LiveDeinterlace, RefusesBadPlanesAndDestinationsOverSource) {
+TEST(LiveDeinterlace, RefusesBadPlanesAndDestinationsOverSource)
+{
     std::mt19937 rng(4);
     const Yuv src = randomYuv(16, 8, 0, rng);
     const Yuv srcBefore = src;

@@ -203,6 +203,13 @@ constexpr YuvColour Yellow{210, 16, 146};
 // ---------------------------------------------------------------------------
 // Conversion
 
+// A put matches FFmpeg's own bilinear conversion within one level.
+void expectLikeFfmpegsBilinear(const QImage& shown, const QImage& reference)
+{
+    EXPECT_LE(maxDifference(shown, reference), 1);
+    EXPECT_LE(meanDifference(shown, reference), 0.5);
+}
+
 struct ScaleCase {
     int sourceWidth;
     int sourceHeight;
@@ -217,6 +224,7 @@ TEST(CChildWindowPicture, PutFrameMatchesFfmpegsBilinearConversionAtThePaneSize)
         {352, 240, {380, 284}}, // 4 CH pane, CIF picture scaled up
         {720, 480, {508, 379}}, // 6 CH large pane
         {1920, 1088, {253, 189}},
+        {704, 576, {704, 576}}, // the picture's own size
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) +
@@ -228,9 +236,8 @@ TEST(CChildWindowPicture, PutFrameMatchesFfmpegsBilinearConversionAtThePaneSize)
             pane.window->PutFrame(picture.planes, picture.strides, picture.width, picture.height),
             Result::Done);
         ASSERT_EQ(pane.window->Present(plain()), Result::Done);
-        const QImage shown = pane.window->GrabPresented();
-        EXPECT_LE(maxDifference(shown, ffmpegBilinear(picture, c.pane.width(), c.pane.height())),
-                  1);
+        expectLikeFfmpegsBilinear(pane.window->GrabPresented(),
+                                  ffmpegBilinear(picture, c.pane.width(), c.pane.height()));
     }
 }
 
@@ -512,7 +519,7 @@ TEST(CChildWindowPresent, WorkerPutsWhileTheUiThreadResizesThePane)
     ASSERT_EQ(pane.window->PutFrame(first.planes, first.strides, first.width, first.height),
               Result::Done);
     ASSERT_EQ(pane.window->Present(plain()), Result::Done);
-    EXPECT_LE(maxDifference(pane.window->GrabPresented(), ffmpegBilinear(first, 200, 150)), 1);
+    expectLikeFfmpegsBilinear(pane.window->GrabPresented(), ffmpegBilinear(first, 200, 150));
 }
 
 // ---------------------------------------------------------------------------
