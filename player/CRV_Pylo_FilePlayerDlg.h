@@ -202,8 +202,10 @@ private:
     void ResetTimeBar(int64_t maximum, bool enabled);
 
     // --- transport ---
-    // The speed box and the time bar after a transport control.
-    void ShowTransport(const dvr::player::TransportView& view);
+    // Runs a transport control, then brings the speed box and the time bar
+    // (which keeps m_timeBarPos) up to date.
+    using TransportControl = dvr::player::TransportView (dvr::player::PlayerTransport::*)();
+    void RunTransport(TransportControl control);
     void SetSpeedText(int speed);
     void ShowVolume(const dvr::VolumeSlider& slider);
 

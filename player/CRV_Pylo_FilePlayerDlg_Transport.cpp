@@ -25,86 +25,63 @@ void CRV_Pylo_FilePlayerDlg::SetSpeedText(int speed)
     update(QRect(box.x, box.y, box.width, box.height));
 }
 
-void CRV_Pylo_FilePlayerDlg::ShowTransport(const dvr::player::TransportView& view)
+void CRV_Pylo_FilePlayerDlg::RunTransport(TransportControl control)
 {
+    if (m_shutDown)
+        return;
+    const dvr::player::TransportView view = (m_transport.get()->*control)();
+    if (!view.applied)
+        return;
     if (view.speed)
         SetSpeedText(*view.speed);
     if (view.timeBarToStart)
         m_timeBarPos = 0;
+    m_timeBar->SetPos(static_cast<int>(m_timeBarPos));
 }
 
 void CRV_Pylo_FilePlayerDlg::OnStop()
 {
-    if (m_shutDown)
-        return;
-    const dvr::player::TransportView view = m_transport->Stop();
-    if (!view.applied)
-        return;
-    ShowTransport(view);
-    m_timeBar->SetPos(0);
+    RunTransport(&dvr::player::PlayerTransport::Stop);
 }
 
 void CRV_Pylo_FilePlayerDlg::OnPlay()
 {
-    if (m_shutDown)
-        return;
-    const dvr::player::TransportView view = m_transport->Play();
-    if (!view.applied)
-        return;
-    ShowTransport(view);
-    m_timeBar->SetPos(static_cast<int>(m_timeBarPos));
+    RunTransport(&dvr::player::PlayerTransport::Play);
 }
 
 void CRV_Pylo_FilePlayerDlg::OnPause()
 {
-    if (!m_shutDown)
-        m_transport->Pause();
+    RunTransport(&dvr::player::PlayerTransport::Pause);
 }
 
 void CRV_Pylo_FilePlayerDlg::OnStepForward()
 {
-    if (!m_shutDown)
-        m_transport->StepForward();
+    RunTransport(&dvr::player::PlayerTransport::StepForward);
 }
 
 void CRV_Pylo_FilePlayerDlg::OnStepBackward()
 {
-    if (!m_shutDown)
-        m_transport->StepBackward();
+    RunTransport(&dvr::player::PlayerTransport::StepBackward);
 }
 
 void CRV_Pylo_FilePlayerDlg::OnFastForward()
 {
-    if (m_shutDown)
-        return;
-    const dvr::player::TransportView view = m_transport->FastForward();
-    if (!view.applied)
-        return;
-    ShowTransport(view);
-    m_timeBar->SetPos(static_cast<int>(m_timeBarPos));
+    RunTransport(&dvr::player::PlayerTransport::FastForward);
 }
 
 void CRV_Pylo_FilePlayerDlg::OnFastBackward()
 {
-    if (m_shutDown)
-        return;
-    const dvr::player::TransportView view = m_transport->FastBackward();
-    if (!view.applied)
-        return;
-    ShowTransport(view);
-    m_timeBar->SetPos(static_cast<int>(m_timeBarPos));
+    RunTransport(&dvr::player::PlayerTransport::FastBackward);
 }
 
 void CRV_Pylo_FilePlayerDlg::OnSpeedUp()
 {
-    if (!m_shutDown)
-        ShowTransport(m_transport->SpeedUp());
+    RunTransport(&dvr::player::PlayerTransport::SpeedUp);
 }
 
 void CRV_Pylo_FilePlayerDlg::OnSpeedDown()
 {
-    if (!m_shutDown)
-        ShowTransport(m_transport->SpeedDown());
+    RunTransport(&dvr::player::PlayerTransport::SpeedDown);
 }
 
 void CRV_Pylo_FilePlayerDlg::OnSliderMoving(int controlId, int position)
