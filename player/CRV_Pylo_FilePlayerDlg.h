@@ -125,12 +125,12 @@ public:
     Frames FrameDrawing() const { return m_frames; }
 
     // --- buttons and messages ---
-    void OnOK();     // EXIT
-    void OnFolder(); // FOLDER
-    void OnFile();   // FILE
-    void OnStop();   // STOP, timer 967, FOLDER, FILE, the end of a single file
-    void OnPlay();   // PLAY
-    void OnPause();  // PAUSE
+    void OnOK();           // EXIT
+    void OnFolder();       // FOLDER
+    void OnFile();         // FILE
+    void OnStop();         // STOP, timer 967, FOLDER, FILE, the end of a single file
+    void OnPlay();         // PLAY
+    void OnPause();        // PAUSE
     void OnStepForward();  // >
     void OnStepBackward(); // <
     void OnFastForward();  // >>

@@ -26,9 +26,9 @@
 namespace dvr::player {
 
 struct TransportView {
-    bool applied = false;          // false: nothing was opened yet, nothing changed
-    std::optional<int> speed;      // the speed box shows channel 1's new speed
-    bool timeBarToStart = false;   // STOP: the time bar goes back to 0
+    bool applied = false;                   // false: nothing was opened yet, nothing changed
+    std::optional<int> speed;               // the speed box shows channel 1's new speed
+    bool timeBarToStart = false;            // STOP: the time bar goes back to 0
     AudioStart audio = AudioStart::NoSound; // PLAY, >>, <<: what the sound did
 };
 

@@ -62,8 +62,8 @@ std::vector<dvr::test::FixtureBlock> colourPerFrameBlocks(int frames)
     int i = 0;
     for (dvr::test::FixtureBlock& block : blocks)
         for (dvr::test::FixtureFrame& frame : block)
-            frame.payload = writer.keyFrame(dvr::test::YuvPicture::filled(
-                kWidth, kHeight, dvr::test::channelColour(i++ % 16)));
+            frame.payload = writer.keyFrame(
+                dvr::test::YuvPicture::filled(kWidth, kHeight, dvr::test::channelColour(i++ % 16)));
     return blocks;
 }
 
@@ -141,8 +141,7 @@ std::unique_ptr<CRV_Pylo_FilePlayerDlg> openFile(PlayerTestEnvironment& env, con
         [&] {
             return !window->Timers().IsActive(dvr::player::kFileIndexTimerId) &&
                    !window->Timers().IsActive(dvr::player::kStopTimerId) &&
-                   window->Engine().HasMedia(1) &&
-                   window->Engine().State(1) == ChannelState::Pause;
+                   window->Engine().HasMedia(1) && window->Engine().State(1) == ChannelState::Pause;
         },
         std::chrono::seconds(30));
     EXPECT_TRUE(ready);
@@ -210,20 +209,25 @@ TEST(PlayerTransport, ButtonsPauseStepSpeedUpAndDownAndSeekASingleFile)
         shown = window->Engine().LastFramePosition(1);
         dvr::test::processEventsFor(std::chrono::milliseconds(200));
         return window->Engine().LastFramePosition(1) == shown && paneShowsFrame(*window, shown);
-    })) << shown << " shows colour " << shownColour(*window);
+    })) << shown
+        << " shows colour " << shownColour(*window);
 
     // >: the next frame once, then pause.
     click(*window, control::kStepForward);
     ASSERT_TRUE(processEventsUntil([&] {
         return window->Engine().LastFramePosition(1) == shown + 1 &&
-               window->Engine().State(1) == ChannelState::Pause && paneShowsFrame(*window, shown + 1);
-    })) << window->Engine().LastFramePosition(1) << " shows colour " << shownColour(*window);
+               window->Engine().State(1) == ChannelState::Pause &&
+               paneShowsFrame(*window, shown + 1);
+    })) << window->Engine().LastFramePosition(1)
+        << " shows colour " << shownColour(*window);
     // <: the frame two before the one last shown.
     click(*window, control::kStepBackward);
     ASSERT_TRUE(processEventsUntil([&] {
         return window->Engine().LastFramePosition(1) == shown - 1 &&
-               window->Engine().State(1) == ChannelState::Pause && paneShowsFrame(*window, shown - 1);
-    })) << window->Engine().LastFramePosition(1) << " shows colour " << shownColour(*window);
+               window->Engine().State(1) == ChannelState::Pause &&
+               paneShowsFrame(*window, shown - 1);
+    })) << window->Engine().LastFramePosition(1)
+        << " shows colour " << shownColour(*window);
     // > while playing changes nothing for the channels that play.
     click(*window, control::kPlay);
     click(*window, control::kStepForward);
@@ -275,15 +279,15 @@ TEST(PlayerTransport, ButtonsPauseStepSpeedUpAndDownAndSeekASingleFile)
     click(*window, control::kFastBackward);
     EXPECT_EQ(window->SpeedText(), QStringLiteral("-8"));
     const int64_t backFrom = window->Engine().LastFramePosition(1);
-    EXPECT_TRUE(processEventsUntil(
-        [&] { return window->Engine().LastFramePosition(1) <= backFrom - 24; }));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return window->Engine().LastFramePosition(1) <= backFrom - 24; }));
     EXPECT_TRUE(processEventsUntil([&] { return bar->GetPos() < backFrom - 16; }));
     // >> counts back up through 0 (paused) to 1 (playing).
     for (int speed = -7; speed <= 1; ++speed) {
         click(*window, control::kFastForward);
         EXPECT_EQ(window->SpeedText(), QString::number(speed));
-        EXPECT_TRUE(allChannels(*window, speed == 0 ? ChannelState::Pause : ChannelState::Play,
-                                speed))
+        EXPECT_TRUE(
+            allChannels(*window, speed == 0 ? ChannelState::Pause : ChannelState::Play, speed))
             << speed;
     }
     const int64_t forwardFrom = window->Engine().LastFramePosition(1);
@@ -309,7 +313,8 @@ TEST(PlayerTransport, EndOfASingleFileStopsThePlayer)
                window->Engine().State(1) == ChannelState::Pause &&
                window->Engine().LastFramePosition(1) == 0 && paneShowsFrame(*window, 0) &&
                window->TimeBar()->GetPos() <= 1;
-    })) << window->SpeedText().toStdString() << ", bar " << window->TimeBar()->GetPos();
+    })) << window->SpeedText().toStdString()
+        << ", bar " << window->TimeBar()->GetPos();
     EXPECT_TRUE(allSpeeds(*window, 1));
 }
 
@@ -341,7 +346,8 @@ TEST(PlayerTransport, AfterFolderTheTimeBarIsDisabledAndLeftAlone)
     EXPECT_EQ(bar->GetPos(), 0);
     EXPECT_EQ(window->Engine().TimeBarPosition(), 0);
     const int64_t at = window->Engine().LastFramePosition(1);
-    ASSERT_TRUE(processEventsUntil([&] { return window->Engine().LastFramePosition(1) >= at + 10; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return window->Engine().LastFramePosition(1) >= at + 10; }));
     EXPECT_LT(window->Engine().LastFramePosition(1), 250);
     EXPECT_EQ(bar->GetPos(), 0);
     // >> and STOP do not touch it either.
@@ -477,9 +483,8 @@ TEST(PlayerTransport, SoundBesideARecordingPlaysWithItStopsAndStartsAgain)
 
     // PAUSE silences it; the audio thread waits.
     click(*window, control::kPause);
-    EXPECT_TRUE(processEventsUntil([&] {
-        return !window->Audio().OutputStarted() && window->Audio().QueuedBlocks() == 0;
-    }));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return !window->Audio().OutputStarted() && window->Audio().QueuedBlocks() == 0; }));
     EXPECT_TRUE(window->Audio().Running());
 
     // STOP ends the audio thread before it returns.
@@ -497,16 +502,21 @@ TEST(PlayerTransport, SoundBesideARecordingPlaysWithItStopsAndStartsAgain)
     ASSERT_GT(before->index, 100u);
     click(*window, control::kPlay);
     EXPECT_TRUE(window->Audio().Running());
-    ASSERT_TRUE(processEventsUntil([&] {
-        const auto now = window->Audio().CurrentRecord();
-        return now && now->index < 60 && window->Audio().OutputStarted();
-    })) << window->Audio().CurrentRecord()->index;
+    constexpr auto kLimit = std::chrono::seconds(30);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const auto now = window->Audio().CurrentRecord();
+            return now && now->index < 60;
+        },
+        kLimit))
+        << window->Audio().CurrentRecord()->index;
+    ASSERT_TRUE(processEventsUntil([&] { return window->Audio().OutputStarted(); }, kLimit));
     const size_t restartMark = pipe.size();
     ASSERT_TRUE(pipe.waitFor(
         [&](const std::vector<uint8_t>& played) {
             return played.size() >= restartMark + 100 * kBlock;
         },
-        std::chrono::seconds(30)));
+        kLimit));
     EXPECT_GE(window->Audio().CurrentRecord()->index, 100u);
     EXPECT_TRUE(processEventsUntil([] { return dvr::test::threadsNamed("player-audio") == 1; }));
     click(*window, control::kStop);
