@@ -492,6 +492,11 @@ TEST(PlayerTransport, SoundBesideARecordingPlaysWithItStopsAndStartsAgain)
     EXPECT_FALSE(window->Audio().Running());
     EXPECT_FALSE(window->Audio().OutputStarted());
     EXPECT_EQ(dvr::test::threadsNamed("player-audio"), 0u);
+    // The stop pass shows frame 0 and pauses; the user presses PLAY later.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return window->Engine().State(1) == ChannelState::Pause &&
+               window->Engine().LastFramePosition(1) == 0;
+    }));
 
     // PLAY after STOP: a new audio thread reads from the first record again
     // and the sound plays on. (The decoder keeps its state across threads, so
