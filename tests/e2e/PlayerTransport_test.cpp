@@ -458,12 +458,14 @@ TEST(PlayerTransport, SoundBesideARecordingPlaysWithItStopsAndStartsAgain)
         std::chrono::seconds(30)))
         << dvr::test::matchPlayedBlocks(pipe.played(), reference, kBlock, kSilence).error;
     EXPECT_TRUE(processEventsUntil([] { return dvr::test::threadsNamed("player-audio") == 1; }));
+    // The pictures are past their first second, and the sound is where they are.
+    EXPECT_TRUE(processEventsUntil([&] { return window->Engine().VideoTime() >= kStart + 1; },
+                                   std::chrono::seconds(30)));
     const auto current = window->Audio().CurrentRecord();
     ASSERT_TRUE(current);
     const auto video = static_cast<int64_t>(window->Engine().VideoTime());
     EXPECT_LE(std::llabs(static_cast<int64_t>(current->seconds) - video), 2)
         << "sound at " << current->seconds - kStart << " s, video at " << video - kStart << " s";
-    EXPECT_GE(video, kStart + 1);
     EXPECT_TRUE(processEventsUntil([&] { return window->TimeBar()->GetPos() >= 30; }));
 
     // What a user sees while it plays.
@@ -514,7 +516,11 @@ TEST(PlayerTransport, SoundBesideARecordingPlaysWithItStopsAndStartsAgain)
             return now && now->index < 60;
         },
         kLimit))
-        << window->Audio().CurrentRecord()->index;
+        << "record " << window->Audio().CurrentRecord()->index << " (" << before->index
+        << " before), running " << window->Audio().Running() << ", output "
+        << window->Audio().OutputStarted() << ", state " << int(window->Engine().State(1))
+        << ", speed " << window->Engine().Speed(1) << ", frame "
+        << window->Engine().LastFramePosition(1);
     ASSERT_TRUE(processEventsUntil([&] { return window->Audio().OutputStarted(); }, kLimit));
     const size_t restartMark = pipe.size();
     ASSERT_TRUE(pipe.waitFor(
