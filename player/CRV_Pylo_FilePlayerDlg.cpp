@@ -3,7 +3,6 @@
 #include "media/widgets/CChildWindow.h"
 #include "platform/ui/BitmapSlider.h"
 #include "platform/ui/CSkinButton.h"
-#include "platform/ui/PostToUi.h"
 #include "platform/ui/SkinCheckBox.h"
 #include "platform/ui/SkinnedWindow.h"
 #include "player/CAboutDlg.h"
@@ -124,6 +123,7 @@ void CRV_Pylo_FilePlayerDlg::OnInitDialog()
     PlaceCheckBoxes();
     PlaceTexts();
     CreateVideoWindows();
+    CreateHiddenSpeedButtons();
     m_indexDialog = new CIDXDLG(this);
     ConnectControls();
 
@@ -162,6 +162,15 @@ void CRV_Pylo_FilePlayerDlg::PlaceSkinButtons()
                                                  {control::kFastForward, "Fast forward"}};
     for (const auto& [id, name] : names)
         Button(id)->setAccessibleName(QString::fromLatin1(name));
+}
+
+void CRV_Pylo_FilePlayerDlg::CreateHiddenSpeedButtons()
+{
+    for (const auto& [id, text] : {std::pair{control::kSpeedDown, "-"}, {control::kSpeedUp, "+"}}) {
+        auto* button = new CSkinButton(QString::fromLatin1(text), this);
+        button->hide();
+        m_buttons[id] = button;
+    }
 }
 
 void CRV_Pylo_FilePlayerDlg::PlaceSliders()
@@ -258,6 +267,22 @@ void CRV_Pylo_FilePlayerDlg::ConnectControls()
     on(control::kFolder, &CRV_Pylo_FilePlayerDlg::OnFolder);
     on(control::kFile, &CRV_Pylo_FilePlayerDlg::OnFile);
     on(control::kStop, &CRV_Pylo_FilePlayerDlg::OnStop);
+    on(control::kPlay, &CRV_Pylo_FilePlayerDlg::OnPlay);
+    on(control::kPause, &CRV_Pylo_FilePlayerDlg::OnPause);
+    on(control::kStepForward, &CRV_Pylo_FilePlayerDlg::OnStepForward);
+    on(control::kStepBackward, &CRV_Pylo_FilePlayerDlg::OnStepBackward);
+    on(control::kFastForward, &CRV_Pylo_FilePlayerDlg::OnFastForward);
+    on(control::kFastBackward, &CRV_Pylo_FilePlayerDlg::OnFastBackward);
+    on(control::kSpeedUp, &CRV_Pylo_FilePlayerDlg::OnSpeedUp);
+    on(control::kSpeedDown, &CRV_Pylo_FilePlayerDlg::OnSpeedDown);
+    for (dvr::ui::BitmapSlider* slider : {m_timeBar, m_volumeBar}) {
+        connect(slider, &dvr::ui::BitmapSlider::sliderMoving, this,
+                &CRV_Pylo_FilePlayerDlg::OnSliderMoving);
+        connect(slider, &dvr::ui::BitmapSlider::sliderMoved, this,
+                &CRV_Pylo_FilePlayerDlg::OnSliderMoved);
+    }
+    connect(CheckBox(control::kMuteBox), &dvr::ui::SkinCheckBox::clicked, this,
+            &CRV_Pylo_FilePlayerDlg::OnMute);
     for (const dvr::skin::ButtonPlace& place : layout::MainButtons) {
         if (const int cells = control::layoutOfButton(place.controlId))
             connect(Button(place.controlId), &CSkinButton::clicked, this,
@@ -289,6 +314,12 @@ void CRV_Pylo_FilePlayerDlg::StartEngine()
     m_engine->SetLayout(m_layout.Layout());
     m_engine->Start();
     m_opener = std::make_unique<dvr::player::RecordingOpener>(*m_engine, m_options.isFixedDisk);
+
+    // Channel 1's sound; the volume bar shows the speaker's volume.
+    m_audioLink = std::make_unique<dvr::player::EngineAudioLink>(*m_engine);
+    m_playerAudio = std::make_unique<dvr::player::PlayerAudio>(*m_audioLink, m_options.mixer);
+    m_transport = std::make_unique<dvr::player::PlayerTransport>(*m_engine, *m_playerAudio);
+    ShowVolume(m_playerAudio->volume().StartUp());
 }
 
 void CRV_Pylo_FilePlayerDlg::SetStatusText(const QString& text)
@@ -384,25 +415,15 @@ void CRV_Pylo_FilePlayerDlg::OnTimer(int id)
     }
 }
 
-// --- the decode threads ---
-
-void CRV_Pylo_FilePlayerDlg::OnPlaybackStopped(int)
-{
-    dvr::ui::PostToUi(this, [this] { OnStop(); });
-}
-
-void CRV_Pylo_FilePlayerDlg::OnTimeBarPosition(int64_t position)
-{
-    dvr::ui::PostToUi(this, [this, position] {
-        m_timeBarPos = position;
-        m_timeBar->SetPos(toInt(position));
-    });
-}
-
 // --- the end ---
 
 void CRV_Pylo_FilePlayerDlg::OnOK()
 {
+    // Leaving while muted gives the speaker its volume back.
+    if (m_playerAudio && !m_shutDown) {
+        if (const std::optional<dvr::VolumeSlider> slider = m_playerAudio->volume().RestoreOnExit())
+            ShowVolume(*slider);
+    }
     done(QDialog::Accepted);
 }
 
@@ -419,8 +440,11 @@ void CRV_Pylo_FilePlayerDlg::Shutdown()
     m_shutDown = true;
     m_timers.KillTimer(dvr::player::kStopTimerId);
     m_timers.KillTimer(dvr::player::kFileIndexTimerId);
-    // The index worker first (it may hold a channel's new file), then every
-    // decode thread; the channel windows and files stay until the window goes.
+    // The sound first (its thread reads channel 1's state), then the index
+    // worker (it may hold a channel's new file), then every decode thread; the
+    // channel windows and files stay until the window goes.
+    if (m_playerAudio)
+        m_playerAudio->Stop();
     m_opener.reset();
     if (m_engine)
         m_engine->Shutdown();

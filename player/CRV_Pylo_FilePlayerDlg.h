@@ -6,19 +6,28 @@
 // logic of FOLDER and FILE with its indexing worker, the indexing dialog, the
 // split layouts and the local settings (Setting.ini).
 //
+// The transport buttons (PLAY, PAUSE, STOP, <, >, <<, >>, the hidden "+" and
+// "-") and the time bar go through PlayerTransport to the engine and to channel
+// 1's sound (PlayerAudio: its audio thread, the sound output, the volume bar
+// and the mute box).
+//
 // Threads: every public method runs on the UI thread. The decode threads reach
 // the window through the PlaybackListener side (posted to the UI thread) and
-// the channel windows' sinks.
+// the channel windows' sinks; the audio thread touches no window.
 //
 // Shutdown: EXIT, closing the window any other way and the destructor run
-// Shutdown() first: the index scan is aborted and its worker joined, then the
-// 16 decode threads are stopped and joined, and only then do the channel
-// windows and the open files go.
+// Shutdown() first: the audio thread and the sound output are stopped and
+// joined, the index scan is aborted and its worker joined, then the 16 decode
+// threads are stopped and joined, and only then do the channel windows and the
+// open files go.
 
 #include "media/CMyConfig.h"
 #include "media/IniSettings.h"
 #include "platform/ui/TimerTable.h"
+#include "player/core/EngineAudioLink.h"
 #include "player/core/PlaybackEngine.h"
+#include "player/core/PlayerAudio.h"
+#include "player/core/PlayerTransport.h"
 #include "player/core/RecordingOpener.h"
 #include "player/core/SplitLayout.h"
 
@@ -66,6 +75,15 @@ public:
         dvr::player::RecordingOpener::FixedDiskTest isFixedDisk;
         // How long opening waits for a decode thread to hold.
         std::chrono::milliseconds holdTimeout{3000};
+        // The speaker volume of the volume bar and the mute box; null: the
+        // machine's mixer. Must outlive the window.
+        dvr::SpeakerMixer* mixer = nullptr;
+    };
+
+    // The sound file of channel 1 that FILE found beside the recording.
+    struct AudioFileInfo {
+        std::filesystem::path path;
+        uint64_t recordCount = 0;
     };
 
     // Builds the window and runs its start-up: skin, controls, channel
@@ -99,16 +117,31 @@ public:
     // The indexing dialog of the last FOLDER ended without CLOSE.
     bool FolderIndexed() const { return m_folderIndexed; }
     // The sound of channel 1 after FILE (none after FOLDER).
-    const std::optional<dvr::player::AudioCompanion>& AudioFile() const { return m_audio; }
+    const std::optional<AudioFileInfo>& AudioFile() const { return m_audioInfo; }
+    // Channel 1's sound: its audio thread, sound output and speaker volume.
+    dvr::player::PlayerAudio& Audio() { return *m_playerAudio; }
     // Which frames the video area shows: none, the split's or the click's.
     enum class Frames { None, Split, Click };
     Frames FrameDrawing() const { return m_frames; }
 
     // --- buttons and messages ---
-    void OnOK();     // EXIT
-    void OnFolder(); // FOLDER
-    void OnFile();   // FILE
-    void OnStop();   // STOP, timer 967, FOLDER, FILE, the end of a single file
+    void OnOK();           // EXIT
+    void OnFolder();       // FOLDER
+    void OnFile();         // FILE
+    void OnStop();         // STOP, timer 967, FOLDER, FILE, the end of a single file
+    void OnPlay();         // PLAY
+    void OnPause();        // PAUSE
+    void OnStepForward();  // >
+    void OnStepBackward(); // <
+    void OnFastForward();  // >>
+    void OnFastBackward(); // <<
+    void OnSpeedUp();      // the hidden "+"
+    void OnSpeedDown();    // the hidden "-"
+    // The time bar (1061) and the volume bar (1081): a drag goes on, a drag ended.
+    void OnSliderMoving(int controlId, int position);
+    void OnSliderMoved(int controlId, int position);
+    // The mute box (1082) was clicked.
+    void OnMute();
     // 1 CH, 4 CH, 6 CH, 8 CH, 10 CH, 16 CH: the layout of that many cells.
     void OnSplit(int layout);
     // A click and a double-click on the window of channel index 0..15.
@@ -145,6 +178,8 @@ private:
     void ConnectControls();
     void LoadSettings();
     void StartEngine();
+    // The hidden "+" and "-" (they have no place on the skin).
+    void CreateHiddenSpeedButtons();
 
     // --- timers ---
     void OnTimer(int id);
@@ -165,6 +200,14 @@ private:
     void EnableOpenControls(bool enable);
     // The time bar spans 0..`maximum` (at least 0), at position 0.
     void ResetTimeBar(int64_t maximum, bool enabled);
+
+    // --- transport ---
+    // Runs a transport control, then brings the speed box and the time bar
+    // (which keeps m_timeBarPos) up to date.
+    using TransportControl = dvr::player::TransportView (dvr::player::PlayerTransport::*)();
+    void RunTransport(TransportControl control);
+    void SetSpeedText(int speed);
+    void ShowVolume(const dvr::VolumeSlider& slider);
 
     // --- layouts ---
     void ApplyLayoutUpdate(const dvr::player::LayoutUpdate& update);
@@ -205,7 +248,7 @@ private:
     bool m_singleFile = false;
     std::filesystem::path m_folderPath;
     std::filesystem::path m_filePath;
-    std::optional<dvr::player::AudioCompanion> m_audio;
+    std::optional<AudioFileInfo> m_audioInfo;
 
     dvr::player::SplitLayoutModel m_layout;
     Frames m_frames = Frames::None;
@@ -215,4 +258,9 @@ private:
     // which joins the decode threads before the windows they draw into go.
     std::unique_ptr<dvr::player::PlaybackEngine> m_engine;
     std::unique_ptr<dvr::player::RecordingOpener> m_opener;
+    // After the engine: the audio thread, which reads channel 1's state through
+    // the link, is joined before the engine goes.
+    std::unique_ptr<dvr::player::EngineAudioLink> m_audioLink;
+    std::unique_ptr<dvr::player::PlayerAudio> m_playerAudio;
+    std::unique_ptr<dvr::player::PlayerTransport> m_transport;
 };

@@ -1,17 +1,15 @@
-// FOLDER, FILE and STOP of the player's main window.
+// FOLDER and FILE of the player's main window.
 
 #include "player/CRV_Pylo_FilePlayerDlg.h"
 
 #include "media/widgets/CChildWindow.h"
 #include "platform/paths/DrivePath.h"
-#include "platform/ui/BitmapSlider.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/MessageBoxes.h"
 #include "player/CIDXDLG.h"
 #include "player/core/PlayerTexts.h"
 #include "player/core/PlayerWindowIds.h"
 #include "player/core/ProgressBarValues.h"
-#include "resources/SkinLayout.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -28,20 +26,6 @@ fs::path toPath(const QString& text)
 }
 
 } // namespace
-
-// --- STOP ---
-
-void CRV_Pylo_FilePlayerDlg::OnStop()
-{
-    if (m_shutDown || !m_engine->FilesOpened())
-        return;
-    m_engine->Stop();
-    m_speedText = QString::number(m_engine->Speed(1));
-    update(QRect(dvr::skin::player::SpeedBox.x, dvr::skin::player::SpeedBox.y,
-                 dvr::skin::player::SpeedBox.width, dvr::skin::player::SpeedBox.height));
-    m_timeBarPos = 0;
-    m_timeBar->SetPos(0);
-}
 
 // --- choosing ---
 
@@ -96,8 +80,10 @@ void CRV_Pylo_FilePlayerDlg::OnFolder()
     if (m_shutDown || m_opener->ScanRunning())
         return;
     m_singleFile = false;
-    m_audio.reset();
     OnStop();
+    // After FOLDER there is no sound.
+    m_playerAudio->SetAudioFile(std::nullopt);
+    m_audioInfo.reset();
 
     const QString start =
         QString::fromStdString(dvr::paths::mapWindowsPath(m_settings.recordDir).string());
@@ -197,7 +183,11 @@ void CRV_Pylo_FilePlayerDlg::FinishFileOpen(dvr::player::FileOutcome& outcome)
 {
     if (!outcome.opened)
         return;
-    m_audio = std::move(outcome.audio);
+    if (outcome.audio)
+        m_audioInfo = AudioFileInfo{outcome.audio->path, outcome.audio->recordCount};
+    else
+        m_audioInfo.reset();
+    m_playerAudio->SetAudioFile(std::move(outcome.audio));
     m_layout.SelectChannel(1);
     OnSplit(1);
     ResetTimeBar(outcome.frameCount - 1, true);

@@ -27,8 +27,9 @@ StepTarget ApplyStepRequest(bool backward, int64_t lastFramePos, int64_t backTar
 {
     StepTarget t;
     if (!backward) {
+        // A target left by backward play is dropped: the step shows its frame.
         t.framePos = keys.count > 0 ? (lastFramePos + 1) % keys.count : 0;
-        t.backTarget = backTarget;
+        t.backTarget = 0;
         return t;
     }
     if (backTarget == 0) {
@@ -49,6 +50,12 @@ AdvanceResult AdvanceBySpeed(int speed, bool backwardStep, int64_t framePos, int
     AdvanceResult r;
     r.framePos = framePos;
     r.backTarget = backTarget;
+    // Backward play leaves a target behind every hidden key-frame pass. Once
+    // the speed is no longer negative (and no backward step is under way)
+    // that target would keep every later pass hidden: the picture would
+    // freeze while the position moves on. It is dropped.
+    if (speed >= 0 && !backwardStep)
+        r.backTarget = 0;
     if (speed > 0) {
         if (!backwardStep)
             r.framePos += speed;

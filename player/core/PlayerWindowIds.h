@@ -27,6 +27,9 @@ inline constexpr int kConvertAvi = 1063; // LS
 inline constexpr int kSetting = 1064;
 inline constexpr int kSixChannels = 1111;
 inline constexpr int kTenChannels = 1112;
+// Hidden buttons: one speed step down / up for every channel, without limit.
+inline constexpr int kSpeedDown = 1015; // "-"
+inline constexpr int kSpeedUp = 1020;   // "+"
 
 // Sliders, boxes, texts.
 inline constexpr int kTimeBar = 1061;

@@ -47,10 +47,13 @@ public:
     const std::filesystem::path& programDir() const { return m_programDir.path(); }
     const std::filesystem::path& driveC() const { return m_driveC.path(); }
 
-    // The main window; FOLDER and FILE take pickPath() instead of asking.
-    std::unique_ptr<CRV_Pylo_FilePlayerDlg> makeWindow()
+    // The main window; FOLDER and FILE take pickPath() instead of asking. The
+    // volume bar and the mute box work on `mixer` (null: the machine's, which
+    // the test sound configuration leaves out).
+    std::unique_ptr<CRV_Pylo_FilePlayerDlg> makeWindow(SpeakerMixer* mixer = nullptr)
     {
         CRV_Pylo_FilePlayerDlg::Options options;
+        options.mixer = mixer;
         options.pickPath = [this](CRV_Pylo_FilePlayerDlg::PickKind kind, const QString& start) {
             std::lock_guard lock(m_mutex);
             m_pickKinds.push_back(kind);

@@ -121,6 +121,23 @@ TEST(Advance, BackwardAlternatesHiddenKeyAndShownFrame)
     EXPECT_EQ(r.waitMs, 52);
 }
 
+TEST(Advance, LeavingBackwardPlayDropsItsPendingTarget)
+{
+    const KeyFrames keys = keysEvery(200, 5);
+    // -1 leaves a target behind its hidden key-frame pass ...
+    const AdvanceResult back = AdvanceBySpeed(-1, false, 100, 0, keys);
+    ASSERT_NE(back.backTarget, 0);
+    // ... which forward play, speed 0 and a forward step do not keep, so the
+    // next pass shows its frame.
+    for (const int speed : {1, 2, 0}) {
+        const AdvanceResult r = AdvanceBySpeed(speed, false, back.framePos, back.backTarget, keys);
+        EXPECT_EQ(r.backTarget, 0) << speed;
+    }
+    EXPECT_EQ(ApplyStepRequest(false, 96, back.backTarget, keys).backTarget, 0);
+    // A backward step keeps it for its second pass.
+    EXPECT_EQ(AdvanceBySpeed(1, true, 95, 97, keys).backTarget, 97);
+}
+
 TEST(Advance, StartOfFileStops)
 {
     const KeyFrames keys = keysEvery(50, 5);

@@ -118,7 +118,9 @@ TEST_F(PlayerAudioTest, PlaysTheRecordsInOrderAndPacesTheVideo)
 {
     ASSERT_TRUE(test::haveTool("sox"));
     ASSERT_TRUE(pipe.valid());
-    openSound(400);
+    // Far more than the test waits for: the pipe holds some 250 blocks the
+    // test has not read yet, and the output must still run when it looks.
+    openSound(2000);
     ASSERT_EQ(audio.StartOrSeek(), AudioStart::Started);
     const std::vector<uint8_t> ref = reference();
     ASSERT_TRUE(pipe.waitFor(
@@ -215,8 +217,8 @@ TEST_F(PlayerAudioTest, PausesWithChannelOneAndReseeksToTheVideoTime)
     // Channel 1 paused (or fast, or backward): silence, an empty queue; the
     // thread stays.
     video.playing = false;
-    ASSERT_TRUE(test::waitFor(
-        [&] { return !audio.OutputStarted() && audio.QueuedBlocks() == 0; }, kLimit));
+    ASSERT_TRUE(
+        test::waitFor([&] { return !audio.OutputStarted() && audio.QueuedBlocks() == 0; }, kLimit));
     EXPECT_TRUE(audio.Running());
 
     // The time bar went to frame 500 (record 250), the video shows second 5:
