@@ -27,7 +27,8 @@ enum Content { Still = 0, Moving = 1, CombedEverywhere = 2 };
 //   Moving: the same with a quarter of the picture in motion, its odd field
 //   shifted by 6 pixels across a sharp pattern, so those pixels comb;
 //   CombedEverywhere: the fields a random step apart at every pixel (worst case).
-std::vector<uint8_t> picture(size_t bytes, int content, unsigned seed) {
+std::vector<uint8_t> picture(size_t bytes, int content, unsigned seed)
+{
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> step(-30, 30);
     std::uniform_int_distribution<int> noise(-2, 2);
@@ -52,7 +53,8 @@ std::vector<uint8_t> picture(size_t bytes, int content, unsigned seed) {
     return out;
 }
 
-void BM_MemcpyLuma(benchmark::State& state) {
+void BM_MemcpyLuma(benchmark::State& state)
+{
     const std::vector<uint8_t> src = picture(kLumaBytes, Still, 1);
     std::vector<uint8_t> dst(kLumaBytes);
     for (auto _ : state) {
@@ -64,7 +66,8 @@ void BM_MemcpyLuma(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyLuma);
 
-void combKernel(benchmark::State& state, dvr::CombKernel kernel, bool scalar) {
+void combKernel(benchmark::State& state, dvr::CombKernel kernel, bool scalar)
+{
     const std::vector<uint8_t> source = picture(kLumaBytes, static_cast<int>(state.range(0)), 2);
     std::vector<uint8_t> buffer = source;
     for (auto _ : state) {
@@ -84,24 +87,40 @@ void combKernel(benchmark::State& state, dvr::CombKernel kernel, bool scalar) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLumaBytes));
 }
 
-void BM_CombSse2(benchmark::State& state) {
+void BM_CombSse2(benchmark::State& state)
+{
     combKernel(state, dvr::CombKernel::PlanarSse2, false);
 }
 BENCHMARK(BM_CombSse2)->ArgName("content")->DenseRange(0, 2)->UseManualTime();
 
-void BM_CombScalarReference(benchmark::State& state) {
+// The AVX2 form (the same bytes as the SSE2 form), as InitDeinterlace takes it
+// on a processor with AVX2.
+void BM_CombAvx2(benchmark::State& state)
+{
+    if (!dvr::CombKernelVectorised(dvr::CombKernel::PlanarAvx2)) {
+        state.SkipWithError("no AVX2 here");
+        return;
+    }
+    combKernel(state, dvr::CombKernel::PlanarAvx2, false);
+}
+BENCHMARK(BM_CombAvx2)->ArgName("content")->DenseRange(0, 2)->UseManualTime();
+
+void BM_CombScalarReference(benchmark::State& state)
+{
     combKernel(state, dvr::CombKernel::PlanarSse2, true);
 }
 BENCHMARK(BM_CombScalarReference)->ArgName("content")->DenseRange(0, 2)->UseManualTime();
 
-void BM_CombFourPixelForm(benchmark::State& state) {
+void BM_CombFourPixelForm(benchmark::State& state)
+{
     combKernel(state, dvr::CombKernel::PlanarMmx, false);
 }
 BENCHMARK(BM_CombFourPixelForm)->ArgName("content")->DenseRange(0, 2)->UseManualTime();
 
 // What the player does per picture: copy the decoder's luma plane, then
 // deinterlace the copy through the process-wide setting.
-void BM_PlayerCopyAndDeinterlace(benchmark::State& state) {
+void BM_PlayerCopyAndDeinterlace(benchmark::State& state)
+{
     InitDeinterlace(0, 1, 73);
     const std::vector<uint8_t> src = picture(kLumaBytes, static_cast<int>(state.range(0)), 3);
     std::vector<uint8_t> copy(kLumaBytes);
@@ -114,7 +133,8 @@ void BM_PlayerCopyAndDeinterlace(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerCopyAndDeinterlace)->ArgName("content")->DenseRange(0, 2);
 
-void BM_MemcpyYuv420(benchmark::State& state) {
+void BM_MemcpyYuv420(benchmark::State& state)
+{
     const std::vector<uint8_t> src = picture(kLumaBytes + 2 * kChromaBytes, Still, 4);
     std::vector<uint8_t> dst(src.size());
     for (auto _ : state) {
@@ -126,7 +146,8 @@ void BM_MemcpyYuv420(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyYuv420);
 
-void BM_LiveDeinterlaceYuv420(benchmark::State& state) {
+void BM_LiveDeinterlaceYuv420(benchmark::State& state)
+{
     const std::vector<uint8_t> src = picture(kLumaBytes + 2 * kChromaBytes, Moving, 5);
     std::vector<uint8_t> dst(src.size());
     const uint8_t* in[3] = {src.data(), src.data() + kLumaBytes,

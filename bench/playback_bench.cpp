@@ -12,9 +12,13 @@
 //   copy, comb deinterlace (when the media library has it, counter "comb"),
 //   caption, and the handover of the planes to a sink that copies them as a
 //   window takes them.
-// - Playback/Convert: the same with a sink that converts to BGRA with
-//   xvidcore, as the player's video window does.
-// Target: Playback/Handover at most 1.5 times FfmpegDecode per frame.
+// - Playback/Convert: the same with a sink that converts to BGRA with the
+//   video window's converter (xvidcore), as the player's video window does:
+//   the whole path from the file to the window's picture.
+// Target: Playback/Convert at most 1.5 times FfmpegDecode per frame.
+// Counter cpu_us_per_frame: the process's CPU time per frame (the playback
+// figure includes the idle passes of the 15 other decode threads), which a
+// loaded machine disturbs far less than the wall clock.
 
 #include "player/core/PlaybackEngine.h"
 #include "tests/fixtures/RecordingFileFixtures.h"
@@ -26,18 +30,34 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <xvid.h>
 }
 
 #include "media/CH264StreamHeaderManager.h"
+#include "media/Yv12Converter.h"
 
 namespace {
 
 using namespace dvr;
+
+// CPU time of the whole process in microseconds: on a loaded machine the
+// decode thread's work per frame shows here when the wall clock also counts
+// the time it waited for a processor.
+double processCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+void setCpuPerFrame(benchmark::State& state, double cpuUs, int64_t frames)
+{
+    state.counters["cpu_us_per_frame"] = frames > 0 ? cpuUs / static_cast<double>(frames) : 0;
+}
 using namespace dvr::player;
 
 constexpr int WIDTH = 704;
@@ -131,10 +151,12 @@ void FfmpegDecode(benchmark::State& state)
     };
     decode(sets.data(), setLength);
     int64_t frames = 0;
+    const double cpuStart = processCpuUs();
     for (auto _ : state) {
         for (const auto& p : rec.payloads)
             frames += decode(p.data(), p.size());
     }
+    setCpuPerFrame(state, processCpuUs() - cpuStart, frames);
     state.SetItemsProcessed(frames);
     state.counters["us_per_frame"] = benchmark::Counter(
         static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
@@ -176,14 +198,14 @@ private:
     int m_stops = 0;
 };
 
-// Takes the planes as a window does: into its own picture of the surface size.
+// Takes the planes as a window does: either copied into its own planes of the
+// surface size, or converted to BGRA with the window's own converter
+// (xvidcore), as the player's video window does with a picture of the surface
+// size or smaller.
 class HandoverSink final : public PlayerVideoSink {
 public:
     explicit HandoverSink(bool convert) : m_convert(convert), m_bgra(WIDTH * HEIGHT * 4)
     {
-        xvid_gbl_init_t init{};
-        init.version = XVID_VERSION;
-        xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr);
         m_y.resize(WIDTH * HEIGHT);
         m_u.resize(WIDTH * HEIGHT / 4);
         m_v.resize(WIDTH * HEIGHT / 4);
@@ -193,21 +215,10 @@ public:
         const int w = std::min(p.width, WIDTH);
         const int h = std::min(p.height, HEIGHT);
         if (m_convert) {
-            xvid_gbl_convert_t c{};
-            c.version = XVID_VERSION;
-            c.input.csp = XVID_CSP_PLANAR;
-            c.input.plane[0] = const_cast<uint8_t*>(p.y);
-            c.input.plane[1] = const_cast<uint8_t*>(p.u);
-            c.input.plane[2] = const_cast<uint8_t*>(p.v);
-            c.input.stride[0] = p.yStride;
-            c.input.stride[1] = p.uStride;
-            c.input.stride[2] = p.vStride;
-            c.output.csp = XVID_CSP_BGRA;
-            c.output.plane[0] = m_bgra.data();
-            c.output.stride[0] = WIDTH * 4;
-            c.width = w;
-            c.height = h;
-            xvid_global(nullptr, XVID_GBL_CONVERT, &c, nullptr);
+            const uint8_t* const planes[3] = {p.y, p.u, p.v};
+            const int strides[3] = {p.yStride, p.uStride, p.vStride};
+            if (!m_converter.Convert(planes, strides, w, h, m_bgra.data(), WIDTH * 4))
+                ++m_failures;
             return;
         }
         for (int r = 0; r < h; ++r)
@@ -222,11 +233,15 @@ public:
     }
     void Present(const ChildOsd& osd) override { benchmark::DoNotOptimize(osd.text.size()); }
     void ShowNoSignal() override {}
+    // Conversions that failed (counted by the decode thread, read after it ends).
+    int failures() const { return m_failures; }
 
 private:
     bool m_convert;
+    Yv12Converter m_converter;
     std::vector<uint8_t> m_bgra;
     std::vector<uint8_t> m_y, m_u, m_v;
+    int m_failures = 0;
 };
 
 void Playback(benchmark::State& state, bool convert)
@@ -249,22 +264,28 @@ void Playback(benchmark::State& state, bool convert)
     }
     engine.SetFilesOpened(true);
     int64_t frames = 0;
+    double cpuUs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         while (engine.State(1) != ChannelState::Pause)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const int stops = listener.stops();
         state.ResumeTiming();
+        const double cpuStart = processCpuUs();
         engine.Play();
         listener.waitStops(stops + 1); // frames 1 .. 299, then the end of the file
+        cpuUs += processCpuUs() - cpuStart;
         frames += FRAMES - 1;
     }
+    setCpuPerFrame(state, cpuUs, frames);
     state.SetItemsProcessed(frames);
     state.counters["us_per_frame"] = benchmark::Counter(
         static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
         benchmark::Counter::kIs1000);
     state.counters["comb"] = DefaultPlayerDeinterlace() ? 1 : 0;
     engine.Shutdown();
+    if (sink.failures() != 0)
+        state.SkipWithError("the conversion failed");
 }
 
 void PlaybackHandover(benchmark::State& state)

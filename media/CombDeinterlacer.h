@@ -9,7 +9,8 @@
 
 // Chooses the line routine and stores the comb weight and threshold (each used
 // as a 16-bit value). Mode 0 or 1: planar 8-bit plane; mode 2: packed Y, U, Y, V
-// lines. The SSE2 routine is taken when the processor has SSE2. Returns 0, or 1
+// lines. The SSE2 routine is taken when the processor has SSE2 (its AVX2 form,
+// which gives the same bytes, when it also has AVX2). Returns 0, or 1
 // for a mode outside 0..2, which leaves the previous setting in force.
 int InitDeinterlace(int mode, int weight, int threshold);
 

@@ -28,6 +28,11 @@ enum class CombKernel : uint8_t {
     PackedMmx,
     // Packed lines, eight words per group, each byte averaged as (A + C + 1) >> 1.
     PackedSse2,
+    // The rule of PlanarSse2 and PackedSse2 (same groups, same average, same
+    // bytes), worked 32 bytes at a time with AVX2. On a processor without
+    // AVX2 they run as their SSE2 form.
+    PlanarAvx2,
+    PackedAvx2,
 };
 
 struct CombParams {
@@ -35,8 +40,9 @@ struct CombParams {
     int16_t threshold = 73;
 };
 
-// Whether the kernel has a vector form in this build (the SSE2 kernels need an
-// x86 build with SSE2; the others are plain code everywhere).
+// Whether the kernel has a vector form here (the SSE2 kernels need an x86 build
+// with SSE2; the AVX2 kernels an x86 build and a processor with AVX2; the
+// others are plain code everywhere).
 bool CombKernelVectorised(CombKernel kernel);
 
 // Runs the kernel in place over `height` lines of `lineBytes` bytes (the stride

@@ -12,13 +12,15 @@ namespace dvr {
 
 namespace {
 
-bool bit(uint32_t value, int index) {
+bool bit(uint32_t value, int index)
+{
     return ((value >> index) & 1u) != 0;
 }
 
 } // namespace
 
-CpuidAnswers ReadCpuid() {
+CpuidAnswers ReadCpuid()
+{
     CpuidAnswers answers;
 #ifdef DVR_HAVE_CPUID
     uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -40,6 +42,17 @@ CpuidAnswers ReadCpuid() {
     __cpuid(1, eax, ebx, ecx, edx);
     answers.signature = eax;
     answers.standardEdx = edx;
+    answers.standardEcx = ecx;
+    if (bit(ecx, 27)) {
+        // OSXSAVE: XGETBV runs.
+        uint32_t low = 0, high = 0;
+        __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        answers.xcr0 = (static_cast<uint64_t>(high) << 32) | low;
+    }
+    if (answers.maxStandardLeaf >= 7) {
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        answers.structuredEbx = ebx;
+    }
     __cpuid(0x80000000u, eax, ebx, ecx, edx);
     answers.maxExtendedLeaf = eax;
     if (answers.maxExtendedLeaf > 0x80000000u) {
@@ -50,7 +63,8 @@ CpuidAnswers ReadCpuid() {
     return answers;
 }
 
-int CpuFeatureWord(const CpuidAnswers& answers) {
+int CpuFeatureWord(const CpuidAnswers& answers)
+{
     if (!answers.cpuidRuns) {
         return 0;
     }
@@ -78,6 +92,11 @@ int CpuFeatureWord(const CpuidAnswers& answers) {
     if (bit(edx, 26)) {
         word |= CpuFeature::Sse2;
     }
+    const bool osSavesAvx =
+        bit(answers.standardEcx, 27) && bit(answers.standardEcx, 28) && (answers.xcr0 & 0x6) == 0x6;
+    if (osSavesAvx && answers.maxStandardLeaf >= 7 && bit(answers.structuredEbx, 5)) {
+        word |= CpuFeature::Avx2;
+    }
     if (answers.maxExtendedLeaf <= 0x80000000u) {
         return word;
     }
@@ -104,7 +123,8 @@ int CpuFeatureWord(const CpuidAnswers& answers) {
 
 } // namespace dvr
 
-int GetCpuFeatures() {
+int GetCpuFeatures()
+{
     static std::once_flag once;
     static int word = 0;
     std::call_once(once, [] { word = dvr::CpuFeatureWord(dvr::ReadCpuid()); });

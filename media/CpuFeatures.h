@@ -1,6 +1,6 @@
 #pragma once
-// Processor feature word, one bit per feature. Only the SSE2 bit decides
-// anything (the comb deinterlacer's choice of line routine).
+// Processor feature word, one bit per feature. Only the SSE2 and AVX2 bits
+// decide anything (the comb deinterlacer's choice of line routine).
 
 #include <cstdint>
 
@@ -26,6 +26,9 @@ inline constexpr int AmdK6Family = 0x0800; // AMD signature 0x588..0x5FF
 inline constexpr int Mtrr = 0x1000;
 inline constexpr int SseAlso = 0x2000; // SSE again (older callers tested this bit)
 inline constexpr int Sse2 = 0x4000;
+// AVX2, usable: leaf 7 EBX bit 5, and the system saves the AVX registers
+// (leaf 1 ECX bits 27 and 28, XCR0 bits 1 and 2).
+inline constexpr int Avx2 = 0x8000;
 } // namespace CpuFeature
 
 // The CPUID answers that the feature word is made from. Registers of leaves the
@@ -36,6 +39,9 @@ struct CpuidAnswers {
     char vendor[12] = {};         // leaf 0 EBX, EDX, ECX
     uint32_t signature = 0;       // leaf 1 EAX
     uint32_t standardEdx = 0;     // leaf 1 EDX
+    uint32_t standardEcx = 0;     // leaf 1 ECX
+    uint32_t structuredEbx = 0;   // leaf 7 sub-leaf 0 EBX
+    uint64_t xcr0 = 0;            // XCR0 (read only when leaf 1 ECX has OSXSAVE)
     uint32_t maxExtendedLeaf = 0; // leaf 0x80000000 EAX
     uint32_t extendedEdx = 0;     // leaf 0x80000001 EDX
 };

@@ -1,7 +1,6 @@
 #include "viewer/CRV_PYLO_NetViewerDlg.h"
 
 #include "media/widgets/CChildWindow.h"
-#include "platform/sound/SpeakerVolume.h"
 #include "platform/ui/BitmapSlider.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/MessageBoxes.h"
@@ -51,7 +50,7 @@ QString accessibleNameOf(const dvr::skin::ButtonPlace& place)
 } // namespace
 
 CRV_PYLO_NetViewerDlg::CRV_PYLO_NetViewerDlg(QWidget* parent, dvr::ViewerTiming timing,
-                                             dvr::LiveTiming liveTiming)
+                                             dvr::LiveTiming liveTiming, dvr::SpeakerMixer* mixer)
     : QDialog(parent),
       m_timers([this](int id) { OnTimer(id); }, this),
       m_addressList(this),
@@ -66,6 +65,11 @@ CRV_PYLO_NetViewerDlg::CRV_PYLO_NetViewerDlg(QWidget* parent, dvr::ViewerTiming 
         [connection](const dvr::Message& message) { return connection->sendCommand(message); });
     m_connection->setChannelOpener(m_live.get());
     m_connection->setDisconnectSteps(this);
+    // The sound uses the connection's sockets; the connection joins its
+    // threads (DisconnectSteps::joinAudio) before it frees them.
+    m_audio = std::make_unique<dvr::LiveAudio>(*m_connection, mixer);
+    dvr::LiveAudio* audio = m_audio.get();
+    m_live->setMicrophoneStart([audio] { audio->StartMicrophone(); });
     connect(&m_addressList, &CAddressList::entrySelected, this,
             [this](const QString& user, const QString& password) {
                 m_loginUser = user;
@@ -114,9 +118,10 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     m_volumeSlider =
         new dvr::ui::BitmapSlider(control::kVolumeSlider, QStringLiteral("Volume"), this);
     m_volumeSlider->SetBitmapChannel(picture(ids::VolumeChannel), picture(ids::VolumeChannelActive));
-    m_volumeSlider->SetRange(0, 65535);
-    m_volumeSlider->SetPos(std::max(0, static_cast<int>(GetSpeakerVolume())));
+    m_volumeSlider->SetRange(dvr::SpeakerMute::kSliderMin, dvr::SpeakerMute::kSliderMax);
     m_volumeSlider->setGeometry(toQRect(layout::VolumeSlider));
+    ApplyVolume(m_audio->volume().StartUp());
+    ConnectAudioControls();
 
     DrawPresetNumber();
     UpdateClock();
@@ -403,6 +408,7 @@ void CRV_PYLO_NetViewerDlg::Disconnect()
 
 void CRV_PYLO_NetViewerDlg::OnPower()
 {
+    RestoreMutedVolume();
     if (!m_connection || !m_connection->state().connected()) {
         EndDialog();
         return;
@@ -470,8 +476,13 @@ void CRV_PYLO_NetViewerDlg::OnChannelCheck(int channel)
 
 void CRV_PYLO_NetViewerDlg::OnSelectAudioChannel(int index)
 {
-    if (m_connection && m_live->OnSelectAudioChannel(index, m_connection->state()))
-        update();
+    // Not while Disconnect is closing (its sockets are gone).
+    if (!m_connection || m_connection->stopRequested() ||
+        !m_live->OnSelectAudioChannel(index, m_connection->state()))
+        return;
+    // The cell's frame turns green, and the recorder sends that channel's sound.
+    update();
+    m_audio->OnSelectAudioChannel(index);
 }
 
 void CRV_PYLO_NetViewerDlg::OnSelectChannel(int index)
@@ -505,6 +516,68 @@ void CRV_PYLO_NetViewerDlg::OnRecord()
     if (m_connection)
         ApplyRecord(m_live->OnRecord(CheckBox(control::kRecordBox)->isChecked(),
                                      m_connection->state()));
+}
+
+// --- sound: listening, talk, volume ---
+
+void CRV_PYLO_NetViewerDlg::ConnectAudioControls()
+{
+    connect(CheckBox(control::kTalkBox), &dvr::ui::SkinCheckBox::clicked, this,
+            &CRV_PYLO_NetViewerDlg::OnTalk);
+    connect(CheckBox(control::kMuteBox), &dvr::ui::SkinCheckBox::clicked, this,
+            &CRV_PYLO_NetViewerDlg::OnMute);
+    connect(m_volumeSlider, &dvr::ui::BitmapSlider::sliderMoving, this,
+            &CRV_PYLO_NetViewerDlg::OnSliderMoving);
+    connect(m_volumeSlider, &dvr::ui::BitmapSlider::sliderMoved, this,
+            &CRV_PYLO_NetViewerDlg::OnSliderMoved);
+}
+
+void CRV_PYLO_NetViewerDlg::OnTalk()
+{
+    dvr::ui::SkinCheckBox* box = CheckBox(control::kTalkBox);
+    box->setChecked(m_audio && m_audio->OnTalk(box->isChecked()));
+}
+
+void CRV_PYLO_NetViewerDlg::OnMute()
+{
+    dvr::ui::SkinCheckBox* box = CheckBox(control::kMuteBox);
+    if (!m_audio) {
+        box->setChecked(false);
+        return;
+    }
+    ApplyVolume(m_audio->volume().OnMute(box->isChecked()));
+    box->setChecked(m_audio->volume().Muted());
+}
+
+void CRV_PYLO_NetViewerDlg::OnSliderMoving(int controlId, int)
+{
+    if (controlId == control::kVolumeSlider)
+        m_volumeSlider->update();
+}
+
+void CRV_PYLO_NetViewerDlg::OnSliderMoved(int controlId, int pos)
+{
+    if (controlId != control::kVolumeSlider || !m_audio)
+        return;
+    m_volumeSlider->update();
+    ApplyVolume(m_audio->volume().OnSliderMoved(pos));
+}
+
+void CRV_PYLO_NetViewerDlg::ApplyVolume(const dvr::VolumeSlider& slider)
+{
+    m_volumeSlider->SetPos(slider.position);
+    m_volumeSlider->setEnabled(slider.enabled);
+    m_volumeSlider->update();
+}
+
+void CRV_PYLO_NetViewerDlg::RestoreMutedVolume()
+{
+    if (!m_audio)
+        return;
+    if (const std::optional<dvr::VolumeSlider> slider = m_audio->volume().RestoreOnExit()) {
+        ApplyVolume(*slider);
+        CheckBox(control::kMuteBox)->setChecked(false);
+    }
 }
 
 void CRV_PYLO_NetViewerDlg::ApplyLayout(const dvr::LayoutOutcome& outcome)
@@ -613,6 +686,10 @@ void CRV_PYLO_NetViewerDlg::Shutdown()
     // Orderly first (recording index, audio off), then the threads are joined
     // and the sockets freed before any window goes.
     m_connection->Disconnect();
+    RestoreMutedVolume();
+    // The connection joins the audio threads through joinAudio(); the sound
+    // objects' own threads (capture, playback) end with m_audio.
     m_connection.reset();
+    m_audio.reset();
     m_live.reset();
 }

@@ -11,10 +11,15 @@
 // those calls is posted to the UI thread and returns at once (the event log
 // line is written on the calling thread, which EventLog allows).
 //
+// Sound: a click on a pane selects the channel to listen to (LiveAudio), the
+// talk box sends the microphone to the recorder, the mute box and the volume
+// slider act on the speaker's master volume.
+//
 // Shutdown: POWER, closing the window any other way and the destructor run
 // Shutdown() first: Disconnect when a connection runs (the recording gets its
 // index), then the connection object goes, which joins its receiver and the
-// threads of its hooks, and only then the windows and their pictures.
+// threads of its hooks (streams, audio receive, capture, playback), and only
+// then the windows and their pictures. A muted speaker gets its volume back.
 
 #include "media/CMyConfig.h"
 #include "media/IniSettings.h"
@@ -24,6 +29,7 @@
 #include "viewer/core/ConnectionView.h"
 #include "viewer/core/DisconnectSteps.h"
 #include "viewer/core/EventLog.h"
+#include "viewer/core/LiveAudio.h"
 #include "viewer/core/LiveView.h"
 #include "viewer/core/RecorderConnection.h"
 #include "viewer/core/ViewerTiming.h"
@@ -54,8 +60,11 @@ public:
     // Builds the window and runs its start-up: skin, controls, timers, the
     // record folder, Setting.ini, the event log. `timing`, `liveTiming`: the
     // connection's and the live channels' delays and limits (tests shorten them).
+    // `mixer`: the speaker volume's mixer; null for the machine's (it must
+    // outlive the window).
     explicit CRV_PYLO_NetViewerDlg(QWidget* parent = nullptr, dvr::ViewerTiming timing = {},
-                                   dvr::LiveTiming liveTiming = {});
+                                   dvr::LiveTiming liveTiming = {},
+                                   dvr::SpeakerMixer* mixer = nullptr);
     ~CRV_PYLO_NetViewerDlg() override;
 
     // --- controls, by control id (null for an unknown id) ---
@@ -80,6 +89,8 @@ public:
     // The recorder connection and the live view; null once Shutdown() has run.
     dvr::RecorderConnection* Connection() const { return m_connection.get(); }
     dvr::LiveView* Live() const { return m_live.get(); }
+    // Listening, talk and volume; null once Shutdown() has run.
+    dvr::LiveAudio* Audio() const { return m_audio.get(); }
     const dvr::EventLog& EventLogFile() const { return m_eventLog; }
     // The user id and plain password of the address book entry clicked last.
     const QString& LoginUser() const { return m_loginUser; }
@@ -103,6 +114,13 @@ public:
     void OnPresetButton(int controlId);
     // The record box was clicked.
     void OnRecord();
+    // The talk and mute boxes were clicked (their new value is read).
+    void OnTalk();
+    void OnMute();
+    // The volume slider (control 1095; other ids are ignored) is dragged, and
+    // was released at `pos`.
+    void OnSliderMoving(int controlId, int pos);
+    void OnSliderMoved(int controlId, int pos);
 
     // Stops the connection and joins every thread; the window stays usable
     // only for being destroyed. Runs once; done() and the destructor call it.
@@ -133,6 +151,7 @@ private:
     void PlaceDrawings();
     void ConnectButtons();
     void ConnectLiveControls();
+    void ConnectAudioControls();
     void CreateVideoWindows();
     void CreateEventLog();
 
@@ -155,6 +174,11 @@ private:
     void ApplyLayout(const dvr::LayoutOutcome& outcome);
     void ApplyPtz(const dvr::PtzOutcome& outcome);
     void ApplyRecord(const dvr::RecordOutcome& outcome);
+    // The slider shows what the volume operations returned.
+    void ApplyVolume(const dvr::VolumeSlider& slider);
+    // While muted: the speaker gets the saved volume back, the mute box is
+    // cleared (POWER, shutdown).
+    void RestoreMutedVolume();
     // Restarts the inactivity timer 966 when the user has a logout time.
     void RestartInactivityTimer();
     // The channel boxes show which channels' panes are on screen.
@@ -219,9 +243,10 @@ private:
     QString m_loginUser;
     QString m_loginPassword;
 
-    // The last two members: destroyed first, the connection before the live
-    // view it joins, so every thread is joined while everything it reaches
-    // still exists.
+    // The last three members: destroyed first, the connection before the
+    // sound and the live view it joins, so every thread is joined while
+    // everything it reaches still exists. Shutdown() frees them in that order.
     std::unique_ptr<dvr::LiveView> m_live;
+    std::unique_ptr<dvr::LiveAudio> m_audio;
     std::unique_ptr<dvr::RecorderConnection> m_connection;
 };

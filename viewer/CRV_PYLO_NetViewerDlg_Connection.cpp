@@ -115,18 +115,24 @@ void CRV_PYLO_NetViewerDlg::reapplyLayout(int)
 
 void CRV_PYLO_NetViewerDlg::stopAudio()
 {
+    if (m_audio)
+        m_audio->stopAudio();
 }
 
 bool CRV_PYLO_NetViewerDlg::talking() const
 {
-    return CheckBox(dvr::control::kTalkBox)->isChecked();
+    return m_audio && m_audio->talking();
 }
 
 void CRV_PYLO_NetViewerDlg::joinAudio()
 {
+    if (m_audio)
+        m_audio->joinAudio();
 }
 
 void CRV_PYLO_NetViewerDlg::clearTalk()
 {
+    if (m_audio)
+        m_audio->clearTalk();
     CheckBox(dvr::control::kTalkBox)->setChecked(false);
 }

@@ -196,9 +196,11 @@ void DecodeChannel::ThreadMain(std::stop_token stop)
             continue;
         }
         if (state == ChannelState::Stop) {
-            ws->stopThenPause = true;
-            m_control.framePos = 0;
-            m_control.playState = static_cast<int>(ChannelState::Play);
+            int expected = static_cast<int>(ChannelState::Stop);
+            if (m_control.playState.compare_exchange_strong(expected, kStopPassState)) {
+                ws->stopThenPause = true;
+                m_control.framePos = 0;
+            }
             continue;
         }
         PlayPass(stop, *ws);
@@ -342,11 +344,11 @@ void DecodeChannel::PlayPass(std::stop_token stop, Workspace& ws)
     }
 
     if (ws.stopThenPause) {
-        // The stop pass is over: it showed frame 0 and the channel waits there.
-        // Cleared here, so that a PLAY arriving before this thread has seen the
-        // pause plays on instead of pausing again after one frame.
+        // The stop pass is over: it showed frame 0 and the channel waits there,
+        // unless a command came meanwhile (a PLAY pressed during the pass plays on).
         ws.stopThenPause = false;
-        c.playState = static_cast<int>(ChannelState::Pause);
+        int expected = kStopPassState;
+        c.playState.compare_exchange_strong(expected, static_cast<int>(ChannelState::Pause));
     }
     if (c.stepRequest == 1) {
         if (c.stepDirection == 0) {

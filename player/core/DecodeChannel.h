@@ -41,6 +41,11 @@ class PlaybackEngine;
 class PlayerVideoSink;
 struct KeyFrames;
 
+// The decode thread's own state while it shows frame 0 after a STOP: PLAY,
+// PAUSE or a step given meanwhile replace it, and the thread pauses at the end
+// of that pass only when nothing did. Reported as Stop.
+inline constexpr int kStopPassState = 3;
+
 struct ChannelControl {
     std::atomic<int> playState{static_cast<int>(ChannelState::Pause)};
     std::atomic<int> speed{NORMAL_SPEED};

@@ -284,7 +284,10 @@ int64_t PlaybackEngine::TimeBarPosition() const
 ChannelState PlaybackEngine::State(int channel) const
 {
     const DecodeChannel* c = Channel(channel);
-    return c ? static_cast<ChannelState>(c->Control().playState.load()) : ChannelState::Pause;
+    if (!c)
+        return ChannelState::Pause;
+    const int state = c->Control().playState.load();
+    return state == kStopPassState ? ChannelState::Stop : static_cast<ChannelState>(state);
 }
 
 int PlaybackEngine::Speed(int channel) const

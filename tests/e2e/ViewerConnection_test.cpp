@@ -195,7 +195,8 @@ TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
         return files;
     };
     ASSERT_TRUE(processEventsUntil([&] { return !recordedFiles().empty(); }));
-    window->CheckBox(control::kTalkBox)->setChecked(true);
+    QTest::mouseClick(window->CheckBox(control::kTalkBox), Qt::LeftButton);
+    ASSERT_TRUE(window->CheckBox(control::kTalkBox)->isChecked());
     window->Disconnect();
     EXPECT_FALSE(window->Live()->recording());
     EXPECT_FALSE(window->CheckBox(control::kRecordBox)->isChecked());

@@ -143,12 +143,10 @@ TEST(ViewerMainWindow, CheckBoxesAndSliderSitOnTheirPicturesWithNames)
         EXPECT_TRUE(box->isChecked());
     }
 
-    // A click ticks and unticks a box; the record box goes back at once
-    // without a recorder (nothing to record).
+    // Without a recorder the talk and record boxes go back at once (nothing
+    // to talk to, nothing to record).
     window.show();
     dvr::ui::SkinCheckBox* talk = window.CheckBox(control::kTalkBox);
-    QTest::mouseClick(talk, Qt::LeftButton, {}, QPoint(20, 18));
-    EXPECT_TRUE(talk->isChecked());
     QTest::mouseClick(talk, Qt::LeftButton, {}, QPoint(20, 18));
     EXPECT_FALSE(talk->isChecked());
     dvr::ui::SkinCheckBox* record = window.CheckBox(control::kRecordBox);

@@ -402,3 +402,28 @@ TEST_F(LiveAudioSim, DisconnectWhileTalkingSendsItsCommandsInOrderAndStopsTheMic
     for (const char* name : {"audio-recv", "sound-out", "sound-in"})
         EXPECT_EQ(test::threadsNamed(name), 0u) << name;
 }
+
+// Between Disconnect and the clean-up 2 s later the connection still counts as
+// connected, but its sockets are gone: a click there would start a receive
+// thread that nothing ends, and the talk box would stay on for the next
+// connection without CMD_TALK_ON.
+TEST_F(LiveAudioSim, ClicksAndTalkWhileClosingStartNothing)
+{
+    start(fastAudio());
+    login();
+    ASSERT_TRUE(audio().OnSelectAudioChannel(0));
+    connection->Disconnect();
+    ASSERT_TRUE(connection->state().connected());
+
+    EXPECT_FALSE(audio().OnSelectAudioChannel(1));
+    EXPECT_FALSE(audio().ReceiverRunning());
+    EXPECT_FALSE(audio().OnTalk(true));
+    EXPECT_FALSE(audio().TalkOn());
+    EXPECT_EQ(test::threadsNamed("audio-recv"), 0u);
+    connection->FinishDisconnect();
+
+    // The next connection listens again.
+    login();
+    EXPECT_TRUE(audio().OnSelectAudioChannel(1));
+    EXPECT_TRUE(audio().ReceiverRunning());
+}

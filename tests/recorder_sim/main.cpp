@@ -57,10 +57,17 @@ Options:
   --stream-fault CH:KIND[:AFTER]
                         channel CH sends one bad block after AFTER good ones; KIND is
                         bad-length, oversize, overrun, huge-picture or drop
+  --audio-interval MS   one 1536-byte datagram of live sound every MS ms
+                        (default 512: real time)
+  --audio-level N       level of the channels' speech-like sound, 0..32767
+                        (default 8000)
   --help                this text
 
 Live streams listen on base port + 1 .. + channels; each answers every
 block request (FF FF A1 5E) with one block, paced in real time.
+After CMD_AUDIO_ON the sound of the chosen channel (G.723 24 kbit/s) goes as
+UDP datagrams from base port + 18 to the client that sent one there; what
+arrives on base port + 19 (talk) is taken and logged.
 )";
 
 bool parseInt(std::string_view text, long min, long max, long& out)
@@ -291,6 +298,16 @@ int main(int argc, char** argv)
                 return fail(bad);
             }
             config.stream.startSeconds = static_cast<uint32_t>(number);
+        } else if (option == "--audio-interval") {
+            if (!parseInt(value, 1, 60000, number)) {
+                return fail(bad);
+            }
+            config.audio.datagramInterval = std::chrono::milliseconds(number);
+        } else if (option == "--audio-level") {
+            if (!parseInt(value, 0, 32767, number)) {
+                return fail(bad);
+            }
+            config.audio.level = static_cast<double>(number);
         } else if (option == "--stream-fault") {
             int channel = 0;
             StreamFault fault;

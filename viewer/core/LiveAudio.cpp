@@ -33,7 +33,7 @@ LiveAudio::~LiveAudio()
 bool LiveAudio::OnSelectAudioChannel(int index)
 {
     const ConnectionState& state = m_connection.state();
-    if (!state.connected() || index < 0 || index + 1 > state.channelCount())
+    if (!Live() || index < 0 || index + 1 > state.channelCount())
         return false;
     m_connection.sendCommand(audioOffCommand());
     m_connection.sendCommand(audioOnCommand(index));
@@ -114,12 +114,19 @@ int LiveAudio::SoundOutCallback(CBuffer* buffer, void* user)
     return 1;
 }
 
+bool LiveAudio::Live() const
+{
+    // Connected stays set for the 2 s after Disconnect; its sockets are gone
+    // by then, and nothing would end a receive thread started now.
+    return m_connection.state().connected() && !m_connection.stopRequested();
+}
+
 // --- talking ---
 
 bool LiveAudio::OnTalk(bool checked)
 {
     m_talkOn.store(checked ? 1 : 0);
-    if (!m_connection.state().connected()) {
+    if (!Live()) {
         m_talkOn.store(0);
         return false;
     }

@@ -91,13 +91,15 @@ public:
 
     // --- listening (UI thread) ---
     // A click on the pane of channel index `index` (0-based). false, sending
-    // nothing, when not connected or when the channel is beyond the
-    // recorder's channel count; the window then changes nothing either.
+    // nothing, when not connected (or closing after Disconnect) or when the
+    // channel is beyond the recorder's channel count; the window then changes
+    // nothing either.
     bool OnSelectAudioChannel(int index);
 
     // --- talking ---
     // The talk box was clicked; `checked` is its new value. Returns the value
-    // the box must show: false, with nothing sent, when not connected; else
+    // the box must show: false, with nothing sent, when not connected (or
+    // closing after Disconnect); else
     // CMD_TALK_ON or CMD_TALK_OFF has been sent. UI thread.
     bool OnTalk(bool checked);
     bool TalkOn() const { return m_talkOn.load() == 1; }
@@ -133,6 +135,8 @@ public:
     bool CaptureStarted() const { return m_soundIn.IsStarted(); }
 
 private:
+    // Connected, and Disconnect has not begun.
+    bool Live() const;
     void AudioReceiveThread();
     // Receive thread: one accepted datagram into the queue.
     void QueueDatagram(const uint8_t* codes, std::vector<int16_t>& samples,

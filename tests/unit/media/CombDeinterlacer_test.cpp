@@ -26,13 +26,16 @@ struct Picture {
     Bytes bytes;
 
     Picture(size_t lineBytes_, int height_)
-        : lineBytes(lineBytes_), height(height_), bytes(lineBytes_ * height_) {}
+        : lineBytes(lineBytes_), height(height_), bytes(lineBytes_ * height_)
+    {
+    }
     uint8_t* line(int y) { return bytes.data() + y * lineBytes; }
     uint8_t& at(int y, size_t x) { return bytes[y * lineBytes + x]; }
 };
 
 // Even lines `even`, odd lines `odd`: a comb everywhere.
-Picture combed(size_t lineBytes, int height, uint8_t even = 100, uint8_t odd = 200) {
+Picture combed(size_t lineBytes, int height, uint8_t even = 100, uint8_t odd = 200)
+{
     Picture p(lineBytes, height);
     for (int y = 0; y < height; ++y) {
         std::fill_n(p.line(y), lineBytes, y % 2 == 0 ? even : odd);
@@ -43,7 +46,8 @@ Picture combed(size_t lineBytes, int height, uint8_t even = 100, uint8_t odd = 2
 // Random pictures of two kinds: uniform noise, and two fields a few steps
 // apart (a different step per column) so that many comb values land near the
 // threshold.
-Picture randomPicture(size_t lineBytes, int height, std::mt19937& rng, bool nearThreshold) {
+Picture randomPicture(size_t lineBytes, int height, std::mt19937& rng, bool nearThreshold)
+{
     Picture p(lineBytes, height);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> step(-30, 30);
@@ -64,16 +68,24 @@ Picture randomPicture(size_t lineBytes, int height, std::mt19937& rng, bool near
     return p;
 }
 
-bool isPacked(CombKernel k) {
-    return k == CombKernel::PackedMmx || k == CombKernel::PackedSse2;
+bool isPacked(CombKernel k)
+{
+    return k == CombKernel::PackedMmx || k == CombKernel::PackedSse2 || k == CombKernel::PackedAvx2;
+}
+
+// The eight-pixel forms with the rounded average.
+bool isWide(CombKernel k)
+{
+    return k != CombKernel::PlanarMmx && k != CombKernel::PackedMmx;
 }
 
 // The default setting (weight 1, threshold 73) written from the rule with plain
 // int arithmetic: with halved pixels no value leaves 16 bits, so no lane
 // wrap-around needs modelling here.
-Picture expectedWithDefaultSetting(const Picture& in, CombKernel kernel) {
+Picture expectedWithDefaultSetting(const Picture& in, CombKernel kernel)
+{
     Picture out = in;
-    const bool sse2 = kernel == CombKernel::PlanarSse2 || kernel == CombKernel::PackedSse2;
+    const bool sse2 = isWide(kernel);
     const size_t group = (sse2 ? 8 : 4) * (isPacked(kernel) ? 2 : 1);
     const size_t covered = in.lineBytes / group * group;
     // n = height / 2, n - 1 line pairs: lines 1, 3 .. 2n - 3.
@@ -104,7 +116,8 @@ protected:
     void TearDown() override { InitDeinterlace(0, 1, 73); }
 };
 
-TEST_F(CombDeinterlacerTest, ChangesOddLinesThatHaveALineBelowWithinThePairCount) {
+TEST_F(CombDeinterlacerTest, ChangesOddLinesThatHaveALineBelowWithinThePairCount)
+{
     // n = height / 2 line pairs less one: lines 1, 3 .. 2n - 3 are tested.
     for (int height : {1, 2, 3, 4, 5, 6, 7, 576, 577}) {
         Picture p = combed(16, height);
@@ -120,7 +133,8 @@ TEST_F(CombDeinterlacerTest, ChangesOddLinesThatHaveALineBelowWithinThePairCount
     }
 }
 
-TEST_F(CombDeinterlacerTest, CombDecisionAtTheDefaultSetting) {
+TEST_F(CombDeinterlacerTest, CombDecisionAtTheDefaultSetting)
+{
     struct Column {
         uint8_t above, current, below, result;
     };
@@ -151,7 +165,8 @@ TEST_F(CombDeinterlacerTest, CombDecisionAtTheDefaultSetting) {
     }
 }
 
-TEST_F(CombDeinterlacerTest, WeightAndThresholdAreSignedSixteenBitLanes) {
+TEST_F(CombDeinterlacerTest, WeightAndThresholdAreSignedSixteenBitLanes)
+{
     // The ramp 80, 101, 120 scores -150: kept at threshold 73 and at -150,
     // replaced at -151 (signed comparison), replaced at weight 0 (score -100,
     // threshold -101), and kept again when a weight of 65536 + 1 wraps to 1.
@@ -173,14 +188,16 @@ TEST_F(CombDeinterlacerTest, WeightAndThresholdAreSignedSixteenBitLanes) {
     }
 }
 
-TEST_F(CombDeinterlacerTest, WholeGroupsOnlyFromTheLineStart) {
+TEST_F(CombDeinterlacerTest, WholeGroupsOnlyFromTheLineStart)
+{
     // Stride 708: the four-pixel form covers all 708 bytes, the SSE2 form bytes
     // 0..703 and leaves the last four.
     struct Case {
         CombKernel kernel;
         size_t covered;
     };
-    for (const Case& c : {Case{CombKernel::PlanarMmx, 708}, Case{CombKernel::PlanarSse2, 704}}) {
+    for (const Case& c : {Case{CombKernel::PlanarMmx, 708}, Case{CombKernel::PlanarSse2, 704},
+                          Case{CombKernel::PlanarAvx2, 704}}) {
         Picture p = combed(708, 4);
         RunCombKernel(c.kernel, CombParams{}, p.bytes.data(), 708, 4);
         for (size_t x = 0; x < 708; ++x) {
@@ -195,7 +212,8 @@ TEST_F(CombDeinterlacerTest, WholeGroupsOnlyFromTheLineStart) {
     }
 }
 
-TEST_F(CombDeinterlacerTest, PackedModeAveragesWholeWordsAndBadModesKeepIt) {
+TEST_F(CombDeinterlacerTest, PackedModeAveragesWholeWordsAndBadModesKeepIt)
+{
     ASSERT_EQ(InitDeinterlace(2, 1, 73), 0);
     EXPECT_EQ(InitDeinterlace(3, 1, 73), 1);
     EXPECT_EQ(InitDeinterlace(-1, 1, 73), 1);
@@ -217,7 +235,8 @@ TEST_F(CombDeinterlacerTest, PackedModeAveragesWholeWordsAndBadModesKeepIt) {
     }
 }
 
-TEST(CombDeinterlacerDeathTest, BeforeInitialisationLeavesThePictureAlone) {
+TEST(CombDeinterlacerDeathTest, BeforeInitialisationLeavesThePictureAlone)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child process starts afresh, before any InitDeinterlace.
     EXPECT_EXIT(
@@ -230,7 +249,8 @@ TEST(CombDeinterlacerDeathTest, BeforeInitialisationLeavesThePictureAlone) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(CombDeinterlacerTest, RefusesNullBufferAndNonPositiveSizes) {
+TEST_F(CombDeinterlacerTest, RefusesNullBufferAndNonPositiveSizes)
+{
     Deinterlace(16, 8, nullptr);
     Picture p = combed(16, 8);
     const Picture before = p;
@@ -253,18 +273,30 @@ const Size kSizes[] = {
     {177, 145}, {352, 40}, {353, 41}, {704, 48}, {708, 50}, {720, 33}, {721, 7},
 };
 
-const CombKernel kVectorKernels[] = {CombKernel::PlanarSse2, CombKernel::PackedSse2};
+// The vector forms; those this build or processor lacks are left out.
+std::vector<CombKernel> vectorKernels()
+{
+    std::vector<CombKernel> kernels;
+    for (CombKernel k : {CombKernel::PlanarSse2, CombKernel::PackedSse2, CombKernel::PlanarAvx2,
+                         CombKernel::PackedAvx2}) {
+        if (CombKernelVectorised(k)) {
+            kernels.push_back(k);
+        }
+    }
+    return kernels;
+}
 
-TEST(CombKernels, VectorFormsMatchTheScalarFormOnRandomPictures) {
+TEST(CombKernels, VectorFormsMatchTheScalarFormOnRandomPictures)
+{
     std::mt19937 rng(1234);
     const CombParams settings[] = {
         {1, 73},   {0, 0}, {3, -5},    {300, 1000}, {-7, INT16_MIN}, {257, INT16_MAX},
         {1, -200}, {1, 0}, {8, 32767}, {9, 74},     {2, 75},         {5, 300},
     };
-    for (CombKernel kernel : kVectorKernels) {
-        if (!CombKernelVectorised(kernel)) {
-            GTEST_SKIP() << "no vector form in this build";
-        }
+    if (vectorKernels().empty()) {
+        GTEST_SKIP() << "no vector form in this build";
+    }
+    for (CombKernel kernel : vectorKernels()) {
         for (const Size& size : kSizes) {
             // Packed lines hold two bytes per pixel.
             const size_t lineBytes = size.lineBytes * (isPacked(kernel) ? 2 : 1);
@@ -289,50 +321,69 @@ TEST(CombKernels, VectorFormsMatchTheScalarFormOnRandomPictures) {
     }
 }
 
-TEST(CombKernels, VectorFormsMatchTheScalarFormOnEveryPixelTriple) {
-    // Every (above, current, below) byte triple once: line 0 holds every
-    // (above, below) pair's above byte, line 2 its below byte, line 1 one value
-    // of current. Settings near the edges of the vector forms' shortcut.
+TEST(CombKernels, VectorFormsMatchTheScalarFormOnEveryPixelTriple)
+{
+    // Every (above, current, below) byte triple once per setting. Pixel i of
+    // the even lines holds i >> 8 and i & 0xFF by turns, so every odd line
+    // meets every (above, below) pair; the odd lines of one picture hold 32
+    // values of current, eight pictures all 256. Settings near the edges of
+    // the vector forms' shortcut. The scalar result is worked out once per
+    // picture and every vector form of that layout must give it.
     const CombParams settings[] = {{1, 73}, {1, 75}, {8, 0}, {8, 32767}, {9, 73}};
-    for (CombKernel kernel : kVectorKernels) {
-        if (!CombKernelVectorised(kernel)) {
-            GTEST_SKIP() << "no vector form in this build";
-        }
-        const size_t step = isPacked(kernel) ? 2 : 1;
+    const std::vector<CombKernel> kernels = vectorKernels();
+    if (kernels.empty()) {
+        GTEST_SKIP() << "no vector form in this build";
+    }
+    constexpr int kCurrentsPerPicture = 32;
+    constexpr int kHeight = 2 * kCurrentsPerPicture + 2; // n - 1 = 32 line pairs
+    for (bool packed : {false, true}) {
+        const CombKernel reference = packed ? CombKernel::PackedSse2 : CombKernel::PlanarSse2;
+        const size_t step = packed ? 2 : 1;
         const size_t lineBytes = 256 * 256 * step;
-        Picture base(lineBytes, 4);
-        for (size_t i = 0; i < 256 * 256; ++i) {
-            base.at(0, i * step) = static_cast<uint8_t>(i >> 8);
-            base.at(2, i * step) = static_cast<uint8_t>(i);
-            if (step == 2) {
-                base.at(0, i * 2 + 1) = static_cast<uint8_t>(i * 7);
-                base.at(1, i * 2 + 1) = static_cast<uint8_t>(i * 13);
-                base.at(2, i * 2 + 1) = static_cast<uint8_t>(i * 3);
+        Picture base(lineBytes, kHeight);
+        Picture scalar(lineBytes, kHeight);
+        Picture vector(lineBytes, kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (size_t i = 0; i < 256 * 256; ++i) {
+                if (y % 2 == 0) {
+                    base.at(y, i * step) = static_cast<uint8_t>(y % 4 == 0 ? i >> 8 : i);
+                }
+                if (packed) {
+                    base.at(y, i * 2 + 1) = static_cast<uint8_t>(i * (3 + 2 * (y % 5)));
+                }
             }
         }
-        Picture vector = base;
-        Picture scalar = base;
         for (const CombParams& params : settings) {
-            for (int current = 0; current < 256; ++current) {
-                for (size_t i = 0; i < 256 * 256; ++i) {
-                    base.at(1, i * step) = static_cast<uint8_t>(current);
+            for (int first = 0; first < 256; first += kCurrentsPerPicture) {
+                for (int k = 0; k < kCurrentsPerPicture; ++k) {
+                    for (size_t i = 0; i < 256 * 256; ++i) {
+                        base.at(2 * k + 1, i * step) = static_cast<uint8_t>(first + k);
+                    }
                 }
-                std::copy(base.bytes.begin(), base.bytes.end(), vector.bytes.begin());
-                std::copy(base.bytes.begin(), base.bytes.end(), scalar.bytes.begin());
-                RunCombKernel(kernel, params, vector.bytes.data(), lineBytes, 4);
-                RunCombKernelScalar(kernel, params, scalar.bytes.data(), lineBytes, 4);
-                ASSERT_TRUE(std::equal(vector.line(1), vector.line(2), scalar.line(1)))
-                    << "kernel " << int(kernel) << " current " << current << " weight "
-                    << params.weight << " threshold " << params.threshold;
+                scalar.bytes = base.bytes;
+                RunCombKernelScalar(reference, params, scalar.bytes.data(), lineBytes, kHeight);
+                for (CombKernel kernel : kernels) {
+                    if (isPacked(kernel) != packed) {
+                        continue;
+                    }
+                    vector.bytes = base.bytes;
+                    RunCombKernel(kernel, params, vector.bytes.data(), lineBytes, kHeight);
+                    ASSERT_TRUE(vector.bytes == scalar.bytes)
+                        << "kernel " << int(kernel) << " current " << first << ".."
+                        << first + kCurrentsPerPicture - 1 << " weight " << params.weight
+                        << " threshold " << params.threshold;
+                }
             }
         }
     }
 }
 
-TEST(CombKernels, EveryFormFollowsThePlainRuleAtTheDefaultSetting) {
+TEST(CombKernels, EveryFormFollowsThePlainRuleAtTheDefaultSetting)
+{
     std::mt19937 rng(99);
-    for (CombKernel kernel : {CombKernel::PlanarMmx, CombKernel::PlanarSse2, CombKernel::PackedMmx,
-                              CombKernel::PackedSse2}) {
+    for (CombKernel kernel :
+         {CombKernel::PlanarMmx, CombKernel::PlanarSse2, CombKernel::PackedMmx,
+          CombKernel::PackedSse2, CombKernel::PlanarAvx2, CombKernel::PackedAvx2}) {
         for (const Size& size : kSizes) {
             const size_t lineBytes = size.lineBytes * (isPacked(kernel) ? 2 : 1);
             for (bool nearThreshold : {false, true}) {
@@ -346,7 +397,8 @@ TEST(CombKernels, EveryFormFollowsThePlainRuleAtTheDefaultSetting) {
     }
 }
 
-TEST(CombKernels, FourAndEightPixelFormsDifferByAtMostOne) {
+TEST(CombKernels, FourAndEightPixelFormsDifferByAtMostOne)
+{
     std::mt19937 rng(7);
     const std::pair<CombKernel, CombKernel> pairs[] = {
         {CombKernel::PlanarMmx, CombKernel::PlanarSse2},
@@ -369,7 +421,8 @@ TEST(CombKernels, FourAndEightPixelFormsDifferByAtMostOne) {
     }
 }
 
-TEST_F(CombDeinterlacerTest, SixteenDecodeThreadsWhileTheSettingIsRewritten) {
+TEST_F(CombDeinterlacerTest, SixteenDecodeThreadsWhileTheSettingIsRewritten)
+{
     // The player's decode threads deinterlace their own copies while the UI
     // thread (here: this one) initialises again with the same values.
     std::mt19937 rng(5);

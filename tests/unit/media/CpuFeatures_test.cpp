@@ -9,7 +9,8 @@ namespace {
 using namespace dvr;
 
 CpuidAnswers answers(const char* vendor, uint32_t maxStandard, uint32_t signature,
-                     uint32_t standardEdx, uint32_t maxExtended, uint32_t extendedEdx) {
+                     uint32_t standardEdx, uint32_t maxExtended, uint32_t extendedEdx)
+{
     CpuidAnswers a;
     a.cpuidRuns = true;
     a.maxStandardLeaf = maxStandard;
@@ -21,7 +22,8 @@ CpuidAnswers answers(const char* vendor, uint32_t maxStandard, uint32_t signatur
     return a;
 }
 
-constexpr uint32_t bit(int n) {
+constexpr uint32_t bit(int n)
+{
     return 1u << n;
 }
 
@@ -31,7 +33,8 @@ struct WordCase {
     int word;
 };
 
-TEST(CpuFeatures, WordFromCpuidAnswers) {
+TEST(CpuFeatures, WordFromCpuidAnswers)
+{
     const uint32_t pentium4Edx = bit(4) | bit(12) | bit(15) | bit(23) | bit(25) | bit(26);
     const uint32_t k6Ext = bit(31) | bit(30) | bit(22);
     const WordCase cases[] = {
@@ -59,8 +62,36 @@ TEST(CpuFeatures, WordFromCpuidAnswers) {
     }
 }
 
+TEST(CpuFeatures, Avx2NeedsTheProcessorAndTheSystemsRegisterSaving)
+{
+    const uint32_t osxsaveAvx = bit(27) | bit(28);
+    struct Avx2Case {
+        const char* name;
+        uint32_t maxStandard, ecx, ebx7;
+        uint64_t xcr0;
+        bool avx2;
+    };
+    const Avx2Case cases[] = {
+        {"everything", 7, osxsaveAvx, bit(5), 0x7, true},
+        {"no leaf 7", 6, osxsaveAvx, bit(5), 0x7, false},
+        {"no AVX2 bit", 7, osxsaveAvx, bit(3) | bit(8), 0x7, false},
+        {"system does not save AVX state", 7, osxsaveAvx, bit(5), 0x3, false},
+        {"no OSXSAVE", 7, bit(28), bit(5), 0x7, false},
+        {"no AVX", 7, bit(27), bit(5), 0x7, false},
+    };
+    for (const Avx2Case& c : cases) {
+        CpuidAnswers a =
+            answers("GenuineIntel", c.maxStandard, 0x306C3, bit(25) | bit(26), 0x80000000, 0);
+        a.standardEcx = c.ecx;
+        a.structuredEbx = c.ebx7;
+        a.xcr0 = c.xcr0;
+        EXPECT_EQ(CpuFeatureWord(a), 0x6603 | (c.avx2 ? CpuFeature::Avx2 : 0)) << c.name;
+    }
+}
+
 #if defined(__i386__) || defined(__x86_64__)
-TEST(CpuFeatures, AgreesWithCompilerBuiltinsOnThisProcessor) {
+TEST(CpuFeatures, AgreesWithCompilerBuiltinsOnThisProcessor)
+{
     __builtin_cpu_init();
     const int word = GetCpuFeatures();
     EXPECT_NE(word & CpuFeature::CpuidRuns, 0);
@@ -68,6 +99,7 @@ TEST(CpuFeatures, AgreesWithCompilerBuiltinsOnThisProcessor) {
     EXPECT_EQ((word & CpuFeature::Sse) != 0, __builtin_cpu_supports("sse") != 0);
     EXPECT_EQ((word & CpuFeature::Mmx) != 0, __builtin_cpu_supports("mmx") != 0);
     EXPECT_EQ((word & CpuFeature::ConditionalMove) != 0, __builtin_cpu_supports("cmov") != 0);
+    EXPECT_EQ((word & CpuFeature::Avx2) != 0, __builtin_cpu_supports("avx2") != 0);
     EXPECT_EQ(GetCpuFeatures(), word);
 }
 #endif

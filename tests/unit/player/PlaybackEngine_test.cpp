@@ -428,6 +428,7 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_entered = true;
+        ++m_presents;
         m_cv.notify_all();
         m_cv.wait(lock, [&] { return m_open; });
     }
@@ -443,12 +444,18 @@ public:
         std::lock_guard lock(m_mutex);
         return m_entered;
     }
+    int presents()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_presents;
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_entered = false;
     bool m_open = false;
+    int m_presents = 0;
 };
 
 TEST(EngineHold, BusyChannelIsLeftAsItWas)
@@ -488,6 +495,36 @@ TEST(EngineHold, BusyChannelIsLeftAsItWas)
     EXPECT_TRUE(engine.IsHeld(1));
     EXPECT_NE(engine.DetachChannel(1), nullptr);
     EXPECT_FALSE(engine.HasMedia(1));
+}
+
+// PLAY pressed while the thread still shows frame 0 after a STOP (right after
+// FOLDER, say) is not undone by the pause that ends that pass.
+TEST(EngineStop, PlayDuringTheStopPassPlaysOn)
+{
+    test::TempDir dir;
+    BlockingSink blocking;
+    test::FakeClock clock;
+    PlaybackEngineOptions options;
+    options.sinks[1] = &blocking;
+    options.clock = &clock;
+    PlaybackEngine engine(options);
+    engine.Start();
+    ASSERT_TRUE(test::waitFor([&] { return engine.HoldChannel(1) == HoldResult::Held; }));
+    test::ChannelStreamSpec spec;
+    spec.frameCount = 3;
+    test::makeLiveRecording(test::makeChannelBlocks(spec), dir / "01.H264");
+    ASSERT_EQ(engine.AttachChannel(1, test::loadMedia(dir / "01.H264")), AttachResult::Attached);
+    engine.SetChannelState(1, ChannelState::Stop);
+    engine.SetFilesOpened(true);
+    engine.ReleaseChannel(1);
+    ASSERT_TRUE(test::waitFor([&] { return blocking.entered(); }));
+    EXPECT_EQ(engine.State(1), ChannelState::Stop); // still showing frame 0
+
+    ASSERT_TRUE(engine.Play());
+    blocking.open();
+    // The channel plays on to the end of its file instead of pausing at frame 1.
+    ASSERT_TRUE(test::waitFor([&] { return blocking.presents() >= 3; }));
+    engine.Shutdown();
 }
 
 TEST(EngineLifetime, ShutdownJoinsAllSixteenThreads)

@@ -163,14 +163,16 @@ TEST(SimProgram, HelpDescribesTheOptions)
     const int status = ::pclose(out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(text.find("Usage: recorder-sim"), std::string::npos);
-    for (const char* option : {"--port", "--channels", "--user", "--cipher-key", "--events"}) {
+    for (const char* option : {"--port", "--channels", "--user", "--cipher-key", "--events",
+                               "--audio-interval", "--audio-level"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
 }
 
 TEST(SimProgram, BadOptionsFail)
 {
-    for (const char* args : {" --channels 5", " --events 10:fire:1", " --bogus 1", " --port"}) {
+    for (const char* args : {" --channels 5", " --events 10:fire:1", " --bogus 1", " --port",
+                             " --audio-interval 0", " --audio-level 40000"}) {
         SCOPED_TRACE(args);
         const std::string command = std::string(RECORDER_SIM_PROGRAM) + args + " 2>/dev/null";
         const int status = std::system(command.c_str());
