@@ -232,12 +232,15 @@ TEST_F(LiveViewSim, ManyConnectionsLeaveNothingBehind)
     disconnect();
     ASSERT_TRUE(recorder->streamLog().waitForOpenConnections(0, kLimit));
     const auto before = test::ProcessResources::now();
-    for (int i = 0; i < 8; ++i) {
+    // Fifty sessions, each with pictures: a thread, socket or buffer that one
+    // Disconnect leaves behind adds up where a few cycles would hide it.
+    constexpr int kCycles = 50;
+    for (int i = 0; i < kCycles; ++i) {
         login();
-        ASSERT_TRUE(waitForPictures(2, sink(2).puts() + 1));
+        ASSERT_TRUE(waitForPictures(2, sink(2).puts() + 1)) << i;
         disconnect();
     }
     EXPECT_TRUE(recorder->streamLog().waitForOpenConnections(0, kLimit));
     EXPECT_TRUE(test::backTo(before));
-    EXPECT_EQ(recorder->streamLog().connections(3), 9);
+    EXPECT_EQ(recorder->streamLog().connections(3), kCycles + 1);
 }
