@@ -458,29 +458,43 @@ private:
     int m_presents = 0;
 };
 
-TEST(EngineHold, BusyChannelIsLeftAsItWas)
+// Channel 1 of an engine whose sink blocks: a three-frame file attached and
+// stopped, its thread caught inside the stop pass (at Present).
+class BlockedStopPass : public ::testing::Test {
+protected:
+    void start(std::chrono::milliseconds holdTimeout)
+    {
+        PlaybackEngineOptions options;
+        options.sinks[1] = &m_blocking;
+        options.clock = &m_clock;
+        options.holdTimeout = holdTimeout;
+        m_engine = std::make_unique<PlaybackEngine>(options);
+        m_engine->Start();
+        // Earlier acknowledgements exist. (A short hold timeout may need more
+        // than one try to start on a loaded machine.)
+        ASSERT_TRUE(test::waitFor([&] { return m_engine->HoldChannel(1) == HoldResult::Held; }));
+        test::ChannelStreamSpec spec;
+        spec.frameCount = 3;
+        test::makeLiveRecording(test::makeChannelBlocks(spec), m_dir / "01.H264");
+        ASSERT_EQ(m_engine->AttachChannel(1, test::loadMedia(m_dir / "01.H264")),
+                  AttachResult::Attached);
+        m_engine->SetChannelState(1, ChannelState::Stop);
+        m_engine->SetFilesOpened(true);
+        m_engine->ReleaseChannel(1);
+        ASSERT_TRUE(test::waitFor([&] { return m_blocking.entered(); }));
+    }
+
+    test::TempDir m_dir;
+    BlockingSink m_blocking;
+    test::FakeClock m_clock;
+    std::unique_ptr<PlaybackEngine> m_engine;
+};
+
+TEST_F(BlockedStopPass, BusyChannelIsLeftAsItWas)
 {
-    test::TempDir dir;
-    BlockingSink blocking;
-    test::FakeClock clock;
-    PlaybackEngineOptions options;
-    options.sinks[1] = &blocking;
-    options.clock = &clock;
-    options.holdTimeout = 200ms;
-    PlaybackEngine engine(options);
-    engine.Start();
-    // Earlier acknowledgements exist. (The short hold timeout is for the busy
-    // case below; a loaded machine may need more than one try to start.)
-    ASSERT_TRUE(test::waitFor([&] { return engine.HoldChannel(1) == HoldResult::Held; }));
-
-    test::ChannelStreamSpec spec;
-    spec.frameCount = 3;
-    test::makeLiveRecording(test::makeChannelBlocks(spec), dir / "01.H264");
-    ASSERT_EQ(engine.AttachChannel(1, test::loadMedia(dir / "01.H264")), AttachResult::Attached);
-    engine.SetChannelState(1, ChannelState::Stop);
-    engine.ReleaseChannel(1);
-    ASSERT_TRUE(test::waitFor([&] { return blocking.entered(); }));
-
+    // The short hold timeout is for the busy case.
+    ASSERT_NO_FATAL_FAILURE(start(200ms));
+    PlaybackEngine& engine = *m_engine;
     // The thread is inside a pass: no acknowledgement, old or new, may count.
     EXPECT_EQ(engine.HoldChannel(1), HoldResult::Busy);
     EXPECT_FALSE(engine.IsHeld(1));
@@ -490,7 +504,7 @@ TEST(EngineHold, BusyChannelIsLeftAsItWas)
     EXPECT_EQ(engine.HoldAllChannels()[1], HoldResult::Busy);
     EXPECT_TRUE(engine.HasMedia(1));
 
-    blocking.open();
+    m_blocking.open();
     ASSERT_TRUE(test::waitFor([&] { return engine.HoldChannel(1) == HoldResult::Held; }));
     EXPECT_TRUE(engine.IsHeld(1));
     EXPECT_NE(engine.DetachChannel(1), nullptr);
@@ -499,32 +513,15 @@ TEST(EngineHold, BusyChannelIsLeftAsItWas)
 
 // PLAY pressed while the thread still shows frame 0 after a STOP (right after
 // FOLDER, say) is not undone by the pause that ends that pass.
-TEST(EngineStop, PlayDuringTheStopPassPlaysOn)
+TEST_F(BlockedStopPass, PlayDuringTheStopPassPlaysOn)
 {
-    test::TempDir dir;
-    BlockingSink blocking;
-    test::FakeClock clock;
-    PlaybackEngineOptions options;
-    options.sinks[1] = &blocking;
-    options.clock = &clock;
-    PlaybackEngine engine(options);
-    engine.Start();
-    ASSERT_TRUE(test::waitFor([&] { return engine.HoldChannel(1) == HoldResult::Held; }));
-    test::ChannelStreamSpec spec;
-    spec.frameCount = 3;
-    test::makeLiveRecording(test::makeChannelBlocks(spec), dir / "01.H264");
-    ASSERT_EQ(engine.AttachChannel(1, test::loadMedia(dir / "01.H264")), AttachResult::Attached);
-    engine.SetChannelState(1, ChannelState::Stop);
-    engine.SetFilesOpened(true);
-    engine.ReleaseChannel(1);
-    ASSERT_TRUE(test::waitFor([&] { return blocking.entered(); }));
-    EXPECT_EQ(engine.State(1), ChannelState::Stop); // still showing frame 0
-
-    ASSERT_TRUE(engine.Play());
-    blocking.open();
+    ASSERT_NO_FATAL_FAILURE(start(3000ms));
+    EXPECT_EQ(m_engine->State(1), ChannelState::Stop); // still showing frame 0
+    ASSERT_TRUE(m_engine->Play());
+    m_blocking.open();
     // The channel plays on to the end of its file instead of pausing at frame 1.
-    ASSERT_TRUE(test::waitFor([&] { return blocking.presents() >= 3; }));
-    engine.Shutdown();
+    ASSERT_TRUE(test::waitFor([&] { return m_blocking.presents() >= 3; }));
+    m_engine->Shutdown();
 }
 
 TEST(EngineLifetime, ShutdownJoinsAllSixteenThreads)
