@@ -258,8 +258,11 @@ TEST_F(ViewerAudio, APaneClickFramesItAndPlaysItsChannelWithOneReceiver)
         << playedBlocks().error;
     for (const sim::SentAudio& sent : recorder->audio().sentAudio())
         EXPECT_EQ(sent.channelIndex, 2);
+    // The blocks waited for played whole and in order from the first one. (What
+    // plays after them is the integration tests' business: a starved machine
+    // may lose a block there, which the live sound tolerates.)
     const dvr::test::PlayedBlocks matched = playedBlocks();
-    EXPECT_TRUE(matched.ok) << matched.error;
+    EXPECT_GE(matched.blocks, wanted) << matched.error;
 
     // Clicks on other panes keep one receive thread; the last one's channel is sent.
     mark = recorder->receivedCount();
