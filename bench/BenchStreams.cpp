@@ -43,7 +43,7 @@ void cameraPicture(AVFrame* frame, int number, std::mt19937& noise)
 
 } // namespace
 
-std::vector<EncodedFrame> makeCameraStream(int width, int height, int frames)
+std::vector<EncodedFrame> makeCameraStream(int width, int height, int frames, int maxFrameBytes)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
@@ -58,6 +58,10 @@ std::vector<EncodedFrame> makeCameraStream(int width, int height, int frames)
     c->max_b_frames = 0;
     c->bit_rate = 2000000;
     c->thread_count = 1;
+    if (maxFrameBytes > 0) {
+        c->rc_buffer_size = maxFrameBytes * 8;
+        c->rc_max_rate = c->bit_rate * 5 / 4;
+    }
     av_opt_set(c->priv_data, "profile", "baseline", 0);
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
     av_opt_set(c->priv_data, "tune", "zerolatency", 0);

@@ -4,7 +4,9 @@
 // 2 Mbit/s of a textured, moving, noisy scene (what a recorder's camera
 // sends), where decoding does real work, unlike the test streams' flat key
 // frames and skip frames. A key frame every 25 frames; every key frame
-// carries the stream's own parameter sets in front of it. Empty when FFmpeg
+// carries the stream's own parameter sets in front of it. With maxFrameBytes
+// the encoder's buffer keeps every frame (the key frames above all) under that
+// size, as a recorder keeps them within its frame buffer. Empty when FFmpeg
 // has no libx264.
 #pragma once
 
@@ -18,6 +20,7 @@ struct EncodedFrame {
     bool key = false;
 };
 
-std::vector<EncodedFrame> makeCameraStream(int width, int height, int frames);
+std::vector<EncodedFrame> makeCameraStream(int width, int height, int frames,
+                                           int maxFrameBytes = 0);
 
 } // namespace dvr::bench

@@ -10,7 +10,8 @@
 //    per-picture work;
 //  - 1, camera: a Baseline stream from libx264 at about 2 Mbit/s of a
 //    textured, moving, noisy scene (what a recorder sends), where decoding
-//    does real work. Skipped when FFmpeg has no libx264.
+//    does real work, its frames kept under the 128 KiB the player decodes.
+//    Skipped when FFmpeg has no libx264.
 // Both decoders get the parameter sets made for the frame size first, as the
 // player's decoder does with a file's first frame; the camera stream's own
 // sets ride with its key frames and replace them, on both sides alike.
@@ -41,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -49,6 +51,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 }
 
 #include "media/CH264StreamHeaderManager.h"
@@ -79,6 +82,10 @@ constexpr int HEIGHT = 576;
 constexpr int FRAMES = 300;
 constexpr int KEY_INTERVAL = 25;
 constexpr int PATCHED_MACROBLOCKS = 40;
+// The player decodes frames under 128 KiB; the camera stream's encoder keeps
+// its frames under this with a margin.
+constexpr int PLAYER_FRAME_LIMIT = 0x20000;
+constexpr int CAMERA_FRAME_BYTES = 120 * 1024;
 
 constexpr int FIXTURE = 0;
 constexpr int CAMERA = 1;
@@ -131,7 +138,8 @@ std::vector<test::FixtureBlock> fixtureBlocks()
             mbs.emplace_back(mb % mbw, mb / mbw);
             for (int row = 0; row < 16; ++row)
                 std::memcpy(
-                    &picture.y[static_cast<size_t>((mb / mbw) * 16 + row) * WIDTH + (mb % mbw) * 16],
+                    &picture
+                         .y[static_cast<size_t>((mb / mbw) * 16 + row) * WIDTH + (mb % mbw) * 16],
                     &noise.y[static_cast<size_t>((mb / mbw) * 16 + row) * WIDTH + (mb % mbw) * 16],
                     16);
         }
@@ -143,9 +151,13 @@ std::vector<test::FixtureBlock> fixtureBlocks()
 // Empty when FFmpeg has no libx264.
 std::vector<test::FixtureBlock> cameraBlocks()
 {
-    std::vector<bench::EncodedFrame> stream = bench::makeCameraStream(WIDTH, HEIGHT, FRAMES);
+    std::vector<bench::EncodedFrame> stream =
+        bench::makeCameraStream(WIDTH, HEIGHT, FRAMES, CAMERA_FRAME_BYTES);
     if (stream.size() != static_cast<size_t>(FRAMES))
         return {};
+    for (const auto& f : stream)
+        if (f.payload.size() >= static_cast<size_t>(PLAYER_FRAME_LIMIT))
+            return {};
     std::vector<test::FixtureBlock> blocks;
     for (int i = 0; i < FRAMES; ++i)
         addFrame(blocks, i, stream[static_cast<size_t>(i)].key,
@@ -181,7 +193,8 @@ Recording* streamRecording(benchmark::State& state)
     state.SetLabel(streamName(stream));
     Recording& rec = recording(stream);
     if (rec.payloads.empty()) {
-        state.SkipWithError("FFmpeg has no libx264 encoder");
+        state.SkipWithError(
+            "no stream: FFmpeg has no libx264, or a frame is too large for the player");
         return nullptr;
     }
     return &rec;
@@ -222,6 +235,14 @@ void FfmpegDecode(benchmark::State& state)
             frames += decode(p.data(), p.size());
     }
     setCpuPerFrame(state, processCpuUs() - cpuStart, frames);
+    std::size_t bytes = 0;
+    std::size_t largest = 0;
+    for (const auto& p : rec->payloads) {
+        bytes += p.size();
+        largest = std::max(largest, p.size());
+    }
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes / rec->payloads.size());
+    state.counters["largest_frame"] = static_cast<double>(largest);
     state.SetItemsProcessed(frames);
     state.counters["us_per_frame"] = benchmark::Counter(
         static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
@@ -277,6 +298,7 @@ public:
     }
     void PutYV12(const PlayerPicture& p) override
     {
+        ++m_pictures;
         const int w = std::min(p.width, WIDTH);
         const int h = std::min(p.height, HEIGHT);
         if (m_convert) {
@@ -300,6 +322,8 @@ public:
     void ShowNoSignal() override {}
     // Conversions that failed (counted by the decode thread, read after it ends).
     int failures() const { return m_failures; }
+    // Pictures handed over (likewise).
+    int64_t pictures() const { return m_pictures; }
 
 private:
     bool m_convert;
@@ -307,6 +331,7 @@ private:
     std::vector<uint8_t> m_bgra;
     std::vector<uint8_t> m_y, m_u, m_v;
     int m_failures = 0;
+    int64_t m_pictures = 0;
 };
 
 void Playback(benchmark::State& state, bool convert)
@@ -351,6 +376,9 @@ void Playback(benchmark::State& state, bool convert)
         benchmark::Counter::kIs1000);
     state.counters["comb"] = DefaultPlayerDeinterlace() ? 1 : 0;
     engine.Shutdown();
+    // Every frame played gives a picture (the paused first frame's included).
+    state.counters["pictures_per_frame"] =
+        frames > 0 ? static_cast<double>(sink.pictures()) / static_cast<double>(frames) : 0;
     if (sink.failures() != 0)
         state.SkipWithError("the conversion failed");
 }
@@ -365,7 +393,12 @@ void PlaybackConvert(benchmark::State& state)
     Playback(state, true);
 }
 
-BENCHMARK(FfmpegDecode)->Arg(FIXTURE)->Arg(CAMERA)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(FfmpegDecode)
+    ->Arg(FIXTURE)
+    ->Arg(CAMERA)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 BENCHMARK(PlaybackHandover)
     ->Name("Playback/Handover")
     ->Arg(FIXTURE)
@@ -383,4 +416,14 @@ BENCHMARK(PlaybackConvert)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The parameter sets alone give no picture, which FFmpeg reports each time.
+    av_log_set_level(AV_LOG_FATAL);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
