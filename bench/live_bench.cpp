@@ -20,6 +20,7 @@
 // The machine these run on may be shared: run with --benchmark_repetitions
 // and compare the medians of one run (the CPU column).
 
+#include "bench/BenchMain.h"
 #include "bench/BenchStreams.h"
 #include "media/BgraScaler.h"
 #include "media/CH264StreamHeaderManager.h"
@@ -39,7 +40,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
 }
 
 namespace {
@@ -250,12 +250,5 @@ BENCHMARK(BM_LiveDeinterlace)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The parameter sets alone give no picture, which FFmpeg reports each time.
-    av_log_set_level(AV_LOG_FATAL);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dvr::bench::runDecoderBenchmarks(argc, argv);
 }

@@ -34,6 +34,7 @@
 // on may be shared: run with --benchmark_repetitions and compare the medians
 // of one run.
 
+#include "bench/BenchMain.h"
 #include "bench/BenchStreams.h"
 #include "player/core/PlaybackEngine.h"
 #include "tests/fixtures/RecordingFileFixtures.h"
@@ -51,7 +52,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
 }
 
 #include "media/CH264StreamHeaderManager.h"
@@ -418,12 +418,5 @@ BENCHMARK(PlaybackConvert)
 
 int main(int argc, char** argv)
 {
-    // The parameter sets alone give no picture, which FFmpeg reports each time.
-    av_log_set_level(AV_LOG_FATAL);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dvr::bench::runDecoderBenchmarks(argc, argv);
 }
