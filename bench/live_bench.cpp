@@ -20,6 +20,8 @@
 // The machine these run on may be shared: run with --benchmark_repetitions
 // and compare the medians of one run (the CPU column).
 
+#include "bench/BenchMain.h"
+#include "bench/BenchStreams.h"
 #include "media/BgraScaler.h"
 #include "media/CH264StreamHeaderManager.h"
 #include "media/LiveDeinterlace.h"
@@ -32,15 +34,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
 }
 
 namespace {
@@ -71,78 +70,12 @@ Frames fixtureFrames()
     return frames;
 }
 
-// A scene a camera might see: a texture drifting by two pixels a frame, a bright
-// block crossing it, and sensor noise on every sample.
-void cameraPicture(AVFrame* frame, int number, std::mt19937& noise)
-{
-    std::uniform_int_distribution<int> grain(-4, 4);
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
-        for (int x = 0; x < kWidth; ++x) {
-            const int u = x + 2 * number;
-            int v = 64 + ((u * 7 + y * 3) % 97) + ((u / 24 + y / 24) % 2) * 40;
-            if (x > (number * 9) % kWidth && x < (number * 9) % kWidth + 120 && y > 200 && y < 330)
-                v = 200;
-            row[x] = static_cast<uint8_t>(std::clamp(v + grain(noise), 16, 235));
-        }
-    }
-    for (int plane = 1; plane < 3; ++plane) {
-        for (int y = 0; y < kHeight / 2; ++y) {
-            uint8_t* row = frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane];
-            for (int x = 0; x < kWidth / 2; ++x)
-                row[x] =
-                    static_cast<uint8_t>(128 + ((x + y + number) % 32) - 16 + grain(noise) / 2);
-        }
-    }
-}
-
 // Empty when FFmpeg has no libx264.
 Frames cameraFrames()
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec)
-        return {};
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = kWidth;
-    c->height = kHeight;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = {1, 25};
-    c->framerate = {25, 1};
-    c->gop_size = 25;
-    c->max_b_frames = 0;
-    c->bit_rate = 2000000;
-    c->thread_count = 1;
-    av_opt_set(c->priv_data, "profile", "baseline", 0);
-    av_opt_set(c->priv_data, "preset", "veryfast", 0);
-    av_opt_set(c->priv_data, "tune", "zerolatency", 0);
     Frames frames;
-    if (avcodec_open2(c, codec, nullptr) == 0) {
-        AVFrame* frame = av_frame_alloc();
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = kWidth;
-        frame->height = kHeight;
-        av_frame_get_buffer(frame, 0);
-        AVPacket* packet = av_packet_alloc();
-        std::mt19937 noise(7);
-        auto drain = [&] {
-            while (avcodec_receive_packet(c, packet) == 0) {
-                frames.emplace_back(packet->data, packet->data + packet->size);
-                av_packet_unref(packet);
-            }
-        };
-        for (int i = 0; i < kFrames; ++i) {
-            av_frame_make_writable(frame);
-            cameraPicture(frame, i, noise);
-            frame->pts = i;
-            avcodec_send_frame(c, frame);
-            drain();
-        }
-        avcodec_send_frame(c, nullptr);
-        drain();
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-    }
-    avcodec_free_context(&c);
+    for (auto& f : dvr::bench::makeCameraStream(kWidth, kHeight, kFrames))
+        frames.push_back(std::move(f.payload));
     return frames;
 }
 
@@ -317,12 +250,5 @@ BENCHMARK(BM_LiveDeinterlace)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The parameter sets alone give no picture, which FFmpeg reports each time.
-    av_log_set_level(AV_LOG_FATAL);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dvr::bench::runDecoderBenchmarks(argc, argv);
 }

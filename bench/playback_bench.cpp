@@ -1,9 +1,20 @@
 // The per-frame cost of the player's playback path for 704 x 576 pictures,
 // beside FFmpeg's own decode of the same frames in the same run.
 //
-// The recording (made at start in a temporary folder): 300 interlaced PAL
-// frames, a key frame every 25, and predicted frames that each replace 40
-// macroblocks (about 15 KB), as a live recording with its index.
+// Each benchmark takes the stream as its argument; the recording of each is
+// made at start in a temporary folder as a live recording with its index,
+// 300 interlaced PAL frames with a key frame every 25:
+//  - 0, fixture: the test streams' key frames (flat, macroblock-aligned areas)
+//    and predicted frames that each replace 40 macroblocks (about 15 KB);
+//    decoding them costs little, so the ratio mostly shows the fixed
+//    per-picture work;
+//  - 1, camera: a Baseline stream from libx264 at about 2 Mbit/s of a
+//    textured, moving, noisy scene (what a recorder sends), where decoding
+//    does real work, its frames kept under the 128 KiB the player decodes.
+//    Skipped when FFmpeg has no libx264.
+// Both decoders get the parameter sets made for the frame size first, as the
+// player's decoder does with a file's first frame; the camera stream's own
+// sets ride with its key frames and replace them, on both sides alike.
 //
 // - FfmpegDecode: the frames from memory through libavcodec's H.264 decoder
 //   (send/receive, one thread, low delay), nothing else: the reference.
@@ -15,11 +26,16 @@
 // - Playback/Convert: the same with a sink that converts to BGRA with the
 //   video window's converter (xvidcore), as the player's video window does:
 //   the whole path from the file to the window's picture.
-// Target: Playback/Convert at most 1.5 times FfmpegDecode per frame.
+// Target: Playback/Convert at most 1.5 times FfmpegDecode per frame, on the
+// camera stream.
 // Counter cpu_us_per_frame: the process's CPU time per frame (the playback
 // figure includes the idle passes of the 15 other decode threads), which a
-// loaded machine disturbs far less than the wall clock.
+// loaded machine disturbs far less than the wall clock. The machine these run
+// on may be shared: run with --benchmark_repetitions and compare the medians
+// of one run.
 
+#include "bench/BenchMain.h"
+#include "bench/BenchStreams.h"
 #include "player/core/PlaybackEngine.h"
 #include "tests/fixtures/RecordingFileFixtures.h"
 #include "tests/fixtures/TestSupport.h"
@@ -27,6 +43,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -65,68 +82,129 @@ constexpr int HEIGHT = 576;
 constexpr int FRAMES = 300;
 constexpr int KEY_INTERVAL = 25;
 constexpr int PATCHED_MACROBLOCKS = 40;
+// The player decodes frames under 128 KiB; the camera stream's encoder keeps
+// its frames under this with a margin.
+constexpr int PLAYER_FRAME_LIMIT = 0x20000;
+constexpr int CAMERA_FRAME_BYTES = 120 * 1024;
+
+constexpr int FIXTURE = 0;
+constexpr int CAMERA = 1;
 
 struct Recording {
     test::TempDir dir;
     std::filesystem::path path;
-    std::vector<std::vector<uint8_t>> payloads;
+    std::vector<std::vector<uint8_t>> payloads; // empty when the stream cannot be made
 };
 
-void build(Recording& rec)
+const char* streamName(int stream)
 {
-    {
-        rec.path = rec.dir / "01.H264";
-        test::H264Writer writer(WIDTH, HEIGHT);
-        std::vector<test::FixtureBlock> blocks;
-        test::YuvPicture picture;
-        const int mbw = WIDTH / 16;
-        const int mbh = HEIGHT / 16;
-        for (int i = 0; i < FRAMES; ++i) {
-            if (i % 15 == 0)
-                blocks.emplace_back();
-            test::FixtureFrame f;
-            f.header.width = WIDTH;
-            f.header.height = HEIGHT;
-            f.header.kind = test::kInterlacedKind;
-            f.header.seconds = 1767225600 + static_cast<uint32_t>(i / 12);
-            const bool key = i % KEY_INTERVAL == 0;
-            f.header.frameType = key ? test::kKeyFrameType : test::kNonKeyFrameType;
-            if (key) {
-                picture = test::makeChannelPicture(i / KEY_INTERVAL % 16, WIDTH, HEIGHT);
-                f.payload = writer.keyFrame(picture);
-            } else {
-                std::vector<std::pair<int, int>> mbs;
-                const test::YuvPicture noise = test::makeNoisePicture(WIDTH, HEIGHT, i);
-                for (int k = 0; k < PATCHED_MACROBLOCKS; ++k) {
-                    const int mb = (i * 131 + k * 37) % (mbw * mbh);
-                    mbs.emplace_back(mb % mbw, mb / mbw);
-                    for (int row = 0; row < 16; ++row)
-                        std::memcpy(&picture.y[static_cast<size_t>((mb / mbw) * 16 + row) * WIDTH +
-                                               (mb % mbw) * 16],
-                                    &noise.y[static_cast<size_t>((mb / mbw) * 16 + row) * WIDTH +
-                                             (mb % mbw) * 16],
-                                    16);
-                }
-                f.payload = writer.patchFrame(picture, mbs);
-            }
-            rec.payloads.push_back(f.payload);
-            blocks.back().push_back(std::move(f));
-        }
-        test::makeLiveRecording(blocks, rec.path);
-    }
+    return stream == FIXTURE ? "fixture" : "camera";
 }
 
-Recording& recording()
+// The file's frame i: 12 frames a second, blocks of 15 frames.
+void addFrame(std::vector<test::FixtureBlock>& blocks, int i, bool key,
+              std::vector<uint8_t> payload)
 {
-    static Recording rec;
-    static const bool built = (build(rec), true);
+    if (i % 15 == 0)
+        blocks.emplace_back();
+    test::FixtureFrame f;
+    f.header.width = WIDTH;
+    f.header.height = HEIGHT;
+    f.header.kind = test::kInterlacedKind;
+    f.header.seconds = 1767225600 + static_cast<uint32_t>(i / 12);
+    f.header.frameType = key ? test::kKeyFrameType : test::kNonKeyFrameType;
+    f.payload = std::move(payload);
+    blocks.back().push_back(std::move(f));
+}
+
+std::vector<test::FixtureBlock> fixtureBlocks()
+{
+    test::H264Writer writer(WIDTH, HEIGHT);
+    std::vector<test::FixtureBlock> blocks;
+    test::YuvPicture picture;
+    const int mbw = WIDTH / 16;
+    const int mbh = HEIGHT / 16;
+    for (int i = 0; i < FRAMES; ++i) {
+        const bool key = i % KEY_INTERVAL == 0;
+        if (key) {
+            picture = test::makeChannelPicture(i / KEY_INTERVAL % 16, WIDTH, HEIGHT);
+            addFrame(blocks, i, true, writer.keyFrame(picture));
+            continue;
+        }
+        std::vector<std::pair<int, int>> mbs;
+        const test::YuvPicture noise = test::makeNoisePicture(WIDTH, HEIGHT, i);
+        for (int k = 0; k < PATCHED_MACROBLOCKS; ++k) {
+            const int mb = (i * 131 + k * 37) % (mbw * mbh);
+            mbs.emplace_back(mb % mbw, mb / mbw);
+            for (int row = 0; row < 16; ++row)
+                std::memcpy(
+                    &picture
+                         .y[static_cast<size_t>((mb / mbw) * 16 + row) * WIDTH + (mb % mbw) * 16],
+                    &noise.y[static_cast<size_t>((mb / mbw) * 16 + row) * WIDTH + (mb % mbw) * 16],
+                    16);
+        }
+        addFrame(blocks, i, false, writer.patchFrame(picture, mbs));
+    }
+    return blocks;
+}
+
+// Empty when FFmpeg has no libx264.
+std::vector<test::FixtureBlock> cameraBlocks()
+{
+    std::vector<bench::EncodedFrame> stream =
+        bench::makeCameraStream(WIDTH, HEIGHT, FRAMES, CAMERA_FRAME_BYTES);
+    if (stream.size() != static_cast<size_t>(FRAMES))
+        return {};
+    for (const auto& f : stream)
+        if (f.payload.size() >= static_cast<size_t>(PLAYER_FRAME_LIMIT))
+            return {};
+    std::vector<test::FixtureBlock> blocks;
+    for (int i = 0; i < FRAMES; ++i)
+        addFrame(blocks, i, stream[static_cast<size_t>(i)].key,
+                 std::move(stream[static_cast<size_t>(i)].payload));
+    return blocks;
+}
+
+void build(Recording& rec, int stream)
+{
+    const std::vector<test::FixtureBlock> blocks =
+        stream == FIXTURE ? fixtureBlocks() : cameraBlocks();
+    if (blocks.empty())
+        return;
+    for (const auto& block : blocks)
+        for (const auto& f : block)
+            rec.payloads.push_back(f.payload);
+    rec.path = rec.dir / "01.H264";
+    test::makeLiveRecording(blocks, rec.path);
+}
+
+Recording& recording(int stream)
+{
+    static Recording recs[2];
+    static const bool built = (build(recs[FIXTURE], FIXTURE), build(recs[CAMERA], CAMERA), true);
     (void)built;
-    return rec;
+    return recs[stream == FIXTURE ? FIXTURE : CAMERA];
+}
+
+// The stream's recording, or the benchmark skipped when it could not be made.
+Recording* streamRecording(benchmark::State& state)
+{
+    const int stream = static_cast<int>(state.range(0));
+    state.SetLabel(streamName(stream));
+    Recording& rec = recording(stream);
+    if (rec.payloads.empty()) {
+        state.SkipWithError(
+            "no stream: FFmpeg has no libx264, or a frame is too large for the player");
+        return nullptr;
+    }
+    return &rec;
 }
 
 void FfmpegDecode(benchmark::State& state)
 {
-    Recording& rec = recording();
+    Recording* rec = streamRecording(state);
+    if (!rec)
+        return;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->thread_count = 1;
@@ -153,10 +231,18 @@ void FfmpegDecode(benchmark::State& state)
     int64_t frames = 0;
     const double cpuStart = processCpuUs();
     for (auto _ : state) {
-        for (const auto& p : rec.payloads)
+        for (const auto& p : rec->payloads)
             frames += decode(p.data(), p.size());
     }
     setCpuPerFrame(state, processCpuUs() - cpuStart, frames);
+    std::size_t bytes = 0;
+    std::size_t largest = 0;
+    for (const auto& p : rec->payloads) {
+        bytes += p.size();
+        largest = std::max(largest, p.size());
+    }
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes / rec->payloads.size());
+    state.counters["largest_frame"] = static_cast<double>(largest);
     state.SetItemsProcessed(frames);
     state.counters["us_per_frame"] = benchmark::Counter(
         static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
@@ -212,6 +298,7 @@ public:
     }
     void PutYV12(const PlayerPicture& p) override
     {
+        ++m_pictures;
         const int w = std::min(p.width, WIDTH);
         const int h = std::min(p.height, HEIGHT);
         if (m_convert) {
@@ -235,6 +322,8 @@ public:
     void ShowNoSignal() override {}
     // Conversions that failed (counted by the decode thread, read after it ends).
     int failures() const { return m_failures; }
+    // Pictures handed over (likewise).
+    int64_t pictures() const { return m_pictures; }
 
 private:
     bool m_convert;
@@ -242,11 +331,14 @@ private:
     std::vector<uint8_t> m_bgra;
     std::vector<uint8_t> m_y, m_u, m_v;
     int m_failures = 0;
+    int64_t m_pictures = 0;
 };
 
 void Playback(benchmark::State& state, bool convert)
 {
-    Recording& rec = recording();
+    Recording* rec = streamRecording(state);
+    if (!rec)
+        return;
     InitPlayerDeinterlace();
     HandoverSink sink(convert);
     EndListener listener;
@@ -258,7 +350,7 @@ void Playback(benchmark::State& state, bool convert)
     PlaybackEngine engine(options);
     engine.Start();
     engine.SetSingleFile(true);
-    if (!test::putIntoChannel(engine, 1, rec.path)) {
+    if (!test::putIntoChannel(engine, 1, rec->path)) {
         state.SkipWithError("cannot open the recording");
         return;
     }
@@ -275,7 +367,7 @@ void Playback(benchmark::State& state, bool convert)
         engine.Play();
         listener.waitStops(stops + 1); // frames 1 .. 299, then the end of the file
         cpuUs += processCpuUs() - cpuStart;
-        frames += FRAMES - 1;
+        frames += static_cast<int64_t>(rec->payloads.size()) - 1;
     }
     setCpuPerFrame(state, cpuUs, frames);
     state.SetItemsProcessed(frames);
@@ -284,6 +376,9 @@ void Playback(benchmark::State& state, bool convert)
         benchmark::Counter::kIs1000);
     state.counters["comb"] = DefaultPlayerDeinterlace() ? 1 : 0;
     engine.Shutdown();
+    // Every frame played gives a picture (the paused first frame's included).
+    state.counters["pictures_per_frame"] =
+        frames > 0 ? static_cast<double>(sink.pictures()) / static_cast<double>(frames) : 0;
     if (sink.failures() != 0)
         state.SkipWithError("the conversion failed");
 }
@@ -298,18 +393,30 @@ void PlaybackConvert(benchmark::State& state)
     Playback(state, true);
 }
 
-BENCHMARK(FfmpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(FfmpegDecode)
+    ->Arg(FIXTURE)
+    ->Arg(CAMERA)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 BENCHMARK(PlaybackHandover)
     ->Name("Playback/Handover")
+    ->Arg(FIXTURE)
+    ->Arg(CAMERA)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
 BENCHMARK(PlaybackConvert)
     ->Name("Playback/Convert")
+    ->Arg(FIXTURE)
+    ->Arg(CAMERA)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return dvr::bench::runDecoderBenchmarks(argc, argv);
+}

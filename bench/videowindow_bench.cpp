@@ -6,6 +6,7 @@
 //  - PutYV12 at the picture's size, against sws_scale to BGRA at that size;
 //  - a put followed by a present (the hand-over to the UI thread).
 
+#include "bench/BenchMain.h"
 #include "media/widgets/CChildWindow.h"
 
 #include "tests/fixtures/YuvPicture.h"
@@ -124,10 +125,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dvr::bench::runBenchmarks(argc, argv);
 }
