@@ -214,7 +214,9 @@ TEST_F(LiveChannelsTest, ARecorderDroppingOneStreamLeavesTheOthersPlaying)
     ASSERT_TRUE(open(admin()).ok());
     ASSERT_TRUE(waitForPictures(2, 5));
     ASSERT_TRUE(m_sim->dropStream(2));
-    ASSERT_TRUE(test::waitFor([&] { return !m_live->streamRunning(2); }, kLimit));
+    // The thread reports its end as it finishes, just after it stops counting as running.
+    ASSERT_TRUE(test::waitFor(
+        [&] { return !m_live->streamRunning(2) && m_listener.ends().count(2) == 1; }, kLimit));
     EXPECT_EQ(m_listener.ends().at(2), StreamEnd::Closed);
     const int seen = sink(3).puts();
     ASSERT_TRUE(waitForPictures(3, seen + 10));
