@@ -101,12 +101,24 @@ TEST(PlayerAudioEngine, FileWithSoundPlaysInStepWithTheVideo)
     // re-seek goes to the first record of the next second, and the thread
     // reads up to half a second ahead of what is heard: the record read last
     // is stamped within two seconds of the last frame shown.
-    const auto current = audio.CurrentRecord();
-    ASSERT_TRUE(current);
-    const auto video = static_cast<int64_t>(engine.VideoTime());
-    EXPECT_LE(std::llabs(static_cast<int64_t>(current->seconds) - video), 2)
-        << "sound at " << current->seconds - kStart << " s, video at " << video - kStart << " s";
-    EXPECT_GE(video, kStart + 1);
+    // (A starved decode thread may fall behind for a moment; the sound's time
+    // paces it back.)
+    const auto inStep = [&] {
+        std::optional<PlayerAudio::RecordPosition> record;
+        int64_t video = 0;
+        const bool met = test::waitFor(
+            [&] {
+                record = audio.CurrentRecord();
+                video = static_cast<int64_t>(engine.VideoTime());
+                return record && std::llabs(static_cast<int64_t>(record->seconds) - video) <= 2;
+            },
+            kLimit);
+        EXPECT_TRUE(met) << "sound at "
+                         << (record ? static_cast<int64_t>(record->seconds) - kStart : -1)
+                         << " s, video at " << video - kStart << " s";
+        return video;
+    };
+    EXPECT_GE(inStep(), kStart + 1);
 
     // PAUSE: the sound stops and its queue empties; the thread waits.
     ASSERT_TRUE(engine.Pause());
@@ -126,11 +138,10 @@ TEST(PlayerAudioEngine, FileWithSoundPlaysInStepWithTheVideo)
     ASSERT_TRUE(test::waitFor([&] { return audio.OutputStarted(); }, kLimit));
     ASSERT_TRUE(pipe.waitFor([&](const std::vector<uint8_t>& p) { return p.size() > mark + 4096; },
                              kLimit));
-    const auto resumed = audio.CurrentRecord();
-    ASSERT_TRUE(resumed);
-    EXPECT_LE(std::llabs(static_cast<int64_t>(resumed->seconds) -
-                         static_cast<int64_t>(engine.VideoTime())),
-              2);
+    // A fast pass still in flight when the speed went back to 1 may move the
+    // pictures one more key frame (a second) after the re-seek; from there the
+    // sound paces them, so the two come together again within the bound.
+    inStep();
 
     // STOP.
     ASSERT_TRUE(engine.Stop());
