@@ -9,7 +9,7 @@
 
 #include "media/CBuffer.h"
 #include "platform/sound/PcmDevice.h"
-#include "platform/sound/WakeEvent.h"
+#include "platform/sync/WakeEvent.h"
 
 #include <atomic>
 #include <cstdint>
@@ -101,7 +101,7 @@ protected:
     // Opened by Start and closed by Stop (under m_controlMutex); in between only
     // the thread transfers on it.
     dvr::sound::PcmDevice m_device;
-    dvr::sound::WakeEvent m_wake; // Stop's wake-up for the thread
+    dvr::WakeEvent m_wake; // Stop's wake-up for the thread
     std::thread m_thread;
 
 private:

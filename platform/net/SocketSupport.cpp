@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdint>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,23 +98,6 @@ void SocketFd::close()
     const int fd = m_fd.exchange(-1);
     if (fd >= 0)
         ::close(fd);
-}
-
-WakeEvent::WakeEvent() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-WakeEvent::~WakeEvent()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-void WakeEvent::signal()
-{
-    m_signalled.store(true);
-    const uint64_t one = 1;
-    if (m_fd >= 0) {
-        [[maybe_unused]] const ssize_t written = ::write(m_fd, &one, sizeof one);
-    }
 }
 
 Deadline::Deadline(std::chrono::milliseconds timeout)

@@ -3,6 +3,7 @@
 
 #include "platform/net/Endpoint.h"
 #include "platform/net/NetResult.h"
+#include "platform/sync/WakeEvent.h"
 
 #include <atomic>
 #include <chrono>
@@ -39,24 +40,6 @@ public:
 private:
     std::atomic<int> m_fd;
     std::mutex m_lifeMutex; // serialises shutdown() and close()
-};
-
-// An eventfd that wakes every poll() on it once signalled, and stays signalled.
-class WakeEvent {
-public:
-    WakeEvent();
-    ~WakeEvent();
-    WakeEvent(const WakeEvent&) = delete;
-    WakeEvent& operator=(const WakeEvent&) = delete;
-
-    bool valid() const { return m_fd >= 0; }
-    void signal();
-    bool signalled() const { return m_signalled.load(); }
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-    std::atomic<bool> m_signalled{false};
 };
 
 // A time limit that started when it was made; kNoTimeout (any negative value)

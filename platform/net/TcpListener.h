@@ -38,7 +38,7 @@ public:
 
 private:
     detail::SocketFd m_fd;
-    detail::WakeEvent m_wake;
+    WakeEvent m_wake;
 };
 
 } // namespace dvr::net

@@ -10,7 +10,7 @@
 // thread transfers, and the owner closes it after joining that thread.
 
 #include "platform/sound/SoundResult.h"
-#include "platform/sound/WakeEvent.h"
+#include "platform/sync/WakeEvent.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -19,6 +19,7 @@
 #include <numeric>
 
 using namespace dvr::sound;
+using dvr::WakeEvent;
 using dvr::test::AlsaTestFiles;
 
 namespace {

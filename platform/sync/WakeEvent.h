@@ -1,11 +1,12 @@
 #pragma once
-// An eventfd that a sound thread polls beside its device, so that its owner can
-// wake a wait for the device at once. Once signalled it stays signalled until
-// clear(), which the owner calls after it has joined the thread.
+// An eventfd that a worker polls beside what it waits for (a socket, a sound
+// device), so that its owner can end the wait at once from any thread. Once
+// signalled it wakes every poll() on it and stays signalled until clear(),
+// which the owner calls after it has joined the thread.
 
 #include <atomic>
 
-namespace dvr::sound {
+namespace dvr {
 
 class WakeEvent {
 public:
@@ -29,4 +30,4 @@ private:
     std::atomic<bool> m_signalled{false};
 };
 
-} // namespace dvr::sound
+} // namespace dvr

@@ -1,10 +1,10 @@
-#include "platform/sound/WakeEvent.h"
+#include "platform/sync/WakeEvent.h"
 
 #include <cstdint>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace dvr::sound {
+namespace dvr {
 
 WakeEvent::WakeEvent() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -32,4 +32,4 @@ void WakeEvent::clear()
     m_signalled.store(false);
 }
 
-} // namespace dvr::sound
+} // namespace dvr
