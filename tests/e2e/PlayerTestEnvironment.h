@@ -5,7 +5,7 @@
 // whose FOLDER and FILE take the path a test gives instead of showing a picker.
 
 #include "platform/ui/CSkinButton.h"
-#include "platform/ui/MessageBoxes.h"
+#include "tests/e2e/MessageBoxRecorder.h"
 #include "platform/ui/SkinCheckBox.h"
 #include "player/CRV_Pylo_FilePlayer.h"
 #include "player/CRV_Pylo_FilePlayerDlg.h"
@@ -32,14 +32,7 @@ public:
     {
         qtApp();
         CRV_Pylo_FilePlayer::SetApplicationNames();
-        m_oldHandler = ui::SetMessageHandler([this](const ui::MessageRequest& request) {
-            std::lock_guard lock(m_mutex);
-            m_messages.push_back(request.text);
-            return ui::MessageResult::Ok;
-        });
     }
-
-    ~PlayerTestEnvironment() { ui::SetMessageHandler(m_oldHandler); }
 
     PlayerTestEnvironment(const PlayerTestEnvironment&) = delete;
     PlayerTestEnvironment& operator=(const PlayerTestEnvironment&) = delete;
@@ -104,16 +97,8 @@ public:
     }
 
     // The texts of the message boxes shown so far, in order.
-    QStringList messages() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_messages;
-    }
-    void clearMessages()
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.clear();
-    }
+    QStringList messages() const { return m_boxes.messages(); }
+    void clearMessages() { m_boxes.clearMessages(); }
 
     // The channels whose boxes are ticked (those on screen).
     static std::vector<int> tickedChannelBoxes(const CRV_Pylo_FilePlayerDlg& window)
@@ -130,9 +115,8 @@ private:
     TempDir m_driveC;
     ScopedEnv m_programEnv;
     ScopedEnv m_driveEnv;
-    ui::MessageHandler m_oldHandler;
+    MessageBoxRecorder m_boxes;
     mutable std::mutex m_mutex;
-    QStringList m_messages;
     QString m_pickPath;
     QStringList m_pickStarts;
     std::vector<CRV_Pylo_FilePlayerDlg::PickKind> m_pickKinds;

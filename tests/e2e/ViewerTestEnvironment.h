@@ -5,7 +5,7 @@
 // instead of shown.
 
 #include "media/widgets/CChildWindow.h"
-#include "platform/ui/MessageBoxes.h"
+#include "tests/e2e/MessageBoxRecorder.h"
 #include "tests/recorder_sim/SimDes.h"
 #include "tests/fixtures/QtTestApp.h"
 #include "tests/fixtures/ScopedEnv.h"
@@ -68,17 +68,7 @@ public:
     {
         qtApp();
         CRV_PYLO_NetViewerApp::SetApplicationNames();
-        m_oldHandler = ui::SetMessageHandler([this](const ui::MessageRequest& request) {
-            std::lock_guard lock(m_mutex);
-            m_messages.push_back(request.text);
-            m_captions.push_back(request.caption);
-            if (request.buttons == ui::MessageButtons::YesNo)
-                return m_answerYes ? ui::MessageResult::Yes : ui::MessageResult::No;
-            return ui::MessageResult::Ok;
-        });
     }
-
-    ~ViewerTestEnvironment() { ui::SetMessageHandler(m_oldHandler); }
 
     ViewerTestEnvironment(const ViewerTestEnvironment&) = delete;
     ViewerTestEnvironment& operator=(const ViewerTestEnvironment&) = delete;
@@ -95,40 +85,18 @@ public:
         writeFile(m_programDir.path() / "address.dat", bytes);
     }
 
-    // The texts of the message boxes shown so far, in order.
-    QStringList messages() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_messages;
-    }
-    QStringList captions() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_captions;
-    }
-    void clearMessages()
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.clear();
-        m_captions.clear();
-    }
-    // The answer to Yes/No questions.
-    void answerYes(bool yes)
-    {
-        std::lock_guard lock(m_mutex);
-        m_answerYes = yes;
-    }
+    // The message boxes shown so far, in order, and the answer to Yes/No questions.
+    QStringList messages() const { return m_boxes.messages(); }
+    QStringList captions() const { return m_boxes.captions(); }
+    void clearMessages() { m_boxes.clearMessages(); }
+    void answerYes(bool yes) { m_boxes.answerYes(yes); }
 
 private:
     TempDir m_programDir;
     TempDir m_driveC;
     ScopedEnv m_programEnv;
     ScopedEnv m_driveEnv;
-    ui::MessageHandler m_oldHandler;
-    mutable std::mutex m_mutex;
-    QStringList m_messages;
-    QStringList m_captions;
-    bool m_answerYes = true;
+    MessageBoxRecorder m_boxes;
 };
 
 } // namespace dvr::test
