@@ -14,6 +14,8 @@
 //    does real work. Its own parameter sets ride with its key frames and
 //    replace the ones the decoders are given first. Skipped when FFmpeg has
 //    no libx264.
+// BM_DecodeAlone/S/-1 is the decode alone; BM_DecodeAlone/S/P adds FFmpeg's
+// bilinear conversion to pane P and nothing else: the floor of the path.
 // The 16-channel budget: 16 x 25 = 400 frames/s in two cores leaves 5 ms of
 // one core per frame.
 //
@@ -100,6 +102,12 @@ size_t averageBytes(const Frames& frames)
 }
 
 // FFmpeg's decoder set up as the stream threads use it, fed packet by packet.
+// With a pane size (second argument 0 or 1, as for BM_LivePath), each picture
+// is then converted by FFmpeg's bilinear scaler to that pane's BGRA image and
+// nothing else is done: the step the video window's put cannot skip, so that
+// figure over the decode alone is the least ratio any live path can reach.
+constexpr int kNoPane = -1;
+
 void BM_DecodeAlone(benchmark::State& state)
 {
     const Frames& frames = streamFrames(static_cast<int>(state.range(0)));
@@ -114,6 +122,12 @@ void BM_DecodeAlone(benchmark::State& state)
     avcodec_open2(c, codec, nullptr);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
+    const int paneIndex = static_cast<int>(state.range(1));
+    std::vector<uint8_t> pane;
+    dvr::BgraScaler scaler;
+    if (paneIndex != kNoPane)
+        pane.resize(static_cast<size_t>(kPaneSizes[paneIndex].width) *
+                    kPaneSizes[paneIndex].height * 4);
     std::vector<uint8_t> header(CH264StreamHeaderManager::kMaxHeaderBytes +
                                 AV_INPUT_BUFFER_PADDING_SIZE);
     size_t headerLength = 0;
@@ -135,6 +149,12 @@ void BM_DecodeAlone(benchmark::State& state)
         avcodec_send_packet(c, packet);
         while (avcodec_receive_frame(c, frame) == 0) {
             ++pictures;
+            if (paneIndex != kNoPane) {
+                const PaneSize& size = kPaneSizes[paneIndex];
+                scaler.ScaleYuv420(frame->data, frame->linesize, frame->width, frame->height,
+                                   pane.data(), size.width * 4, size.width, size.height);
+                benchmark::DoNotOptimize(pane.data());
+            }
             av_frame_unref(frame);
         }
         i = (i + 1) % frames.size();
@@ -143,12 +163,17 @@ void BM_DecodeAlone(benchmark::State& state)
     packet->size = 0;
     state.counters["pictures"] = pictures;
     state.counters["bytes/frame"] = static_cast<double>(averageBytes(frames));
-    state.SetLabel(streamName(static_cast<int>(state.range(0))));
+    state.SetLabel(paneIndex == kNoPane
+                       ? std::string(streamName(static_cast<int>(state.range(0))))
+                       : std::string(streamName(static_cast<int>(state.range(0)))) +
+                             ", + FFmpeg's bilinear to " + kPaneSizes[paneIndex].name);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&c);
 }
-BENCHMARK(BM_DecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAlone)
+    ->ArgsProduct({{0, 1}, {kNoPane, 0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // A pane as the video window keeps it: its own scaler (the window's
 // BgraScaler), the back image the puts write under the window's lock (bilinear,

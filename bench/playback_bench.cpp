@@ -16,8 +16,12 @@
 // player's decoder does with a file's first frame; the camera stream's own
 // sets ride with its key frames and replace them, on both sides alike.
 //
-// - FfmpegDecode: the frames from memory through libavcodec's H.264 decoder
-//   (send/receive, one thread, low delay), nothing else: the reference.
+// - FfmpegDecode/S/0: the frames from memory through libavcodec's H.264
+//   decoder (send/receive, one thread, low delay), nothing else: the
+//   reference.
+// - FfmpegDecode/S/1: the same, each picture then taking the two steps the
+//   player cannot skip (luma copy with the comb deinterlace, xvidcore's
+//   conversion to BGRA) and nothing else: the floor of any playback path.
 // - Playback/Handover: the engine plays the file on channel 1 with a clock
 //   that never waits: index lookup, header and payload reads, decode, luma
 //   copy, comb deinterlace (when the media library has it, counter "comb"),
@@ -49,6 +53,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -200,11 +205,47 @@ Recording* streamRecording(benchmark::State& state)
     return &rec;
 }
 
+// What the decode feeds when `steps` is DecodeOnly: nothing. With
+// DecodeDeinterlaceConvert, the two steps a picture must take in the player
+// whatever the engine around them does: the luma copied and comb-deinterlaced,
+// then the picture converted to BGRA with xvidcore's converter. That figure
+// over FfmpegDecode is the least ratio any playback path can reach.
+enum Steps { DecodeOnly = 0, DecodeDeinterlaceConvert = 1 };
+
+class PictureSteps {
+public:
+    void run(const AVFrame* frame)
+    {
+        const int w = std::min(frame->width, WIDTH);
+        const int h = std::min(frame->height, HEIGHT);
+        for (int r = 0; r < h; ++r)
+            std::memcpy(&m_luma[static_cast<size_t>(r) * WIDTH],
+                        frame->data[0] + static_cast<ptrdiff_t>(r) * frame->linesize[0],
+                        static_cast<size_t>(w));
+        if (m_deinterlace)
+            m_deinterlace(WIDTH, h, m_luma.data());
+        const uint8_t* const planes[3] = {m_luma.data(), frame->data[1], frame->data[2]};
+        const int strides[3] = {WIDTH, frame->linesize[1], frame->linesize[2]};
+        if (!m_converter.Convert(planes, strides, w, h, m_bgra.data(), WIDTH * 4))
+            ++m_failures;
+    }
+    int failures() const { return m_failures; }
+
+private:
+    DeinterlaceFunction m_deinterlace = (InitPlayerDeinterlace(), DefaultPlayerDeinterlace());
+    Yv12Converter m_converter;
+    std::vector<uint8_t> m_luma = std::vector<uint8_t>(WIDTH * HEIGHT);
+    std::vector<uint8_t> m_bgra = std::vector<uint8_t>(WIDTH * HEIGHT * 4);
+    int m_failures = 0;
+};
+
 void FfmpegDecode(benchmark::State& state)
 {
     Recording* rec = streamRecording(state);
     if (!rec)
         return;
+    const bool steps = state.range(1) == DecodeDeinterlaceConvert;
+    PictureSteps pictureSteps;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->thread_count = 1;
@@ -223,8 +264,11 @@ void FfmpegDecode(benchmark::State& state)
         avcodec_send_packet(ctx, packet);
         av_packet_unref(packet);
         int pictures = 0;
-        while (avcodec_receive_frame(ctx, frame) == 0)
+        while (avcodec_receive_frame(ctx, frame) == 0) {
             ++pictures;
+            if (steps)
+                pictureSteps.run(frame);
+        }
         return pictures;
     };
     decode(sets.data(), setLength);
@@ -247,6 +291,11 @@ void FfmpegDecode(benchmark::State& state)
     state.counters["us_per_frame"] = benchmark::Counter(
         static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
         benchmark::Counter::kIs1000);
+    if (steps)
+        state.SetLabel(std::string(streamName(static_cast<int>(state.range(0)))) +
+                       ", + comb deinterlace + xvidcore conversion");
+    if (pictureSteps.failures() != 0)
+        state.SkipWithError("the conversion failed");
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&ctx);
@@ -394,8 +443,7 @@ void PlaybackConvert(benchmark::State& state)
 }
 
 BENCHMARK(FfmpegDecode)
-    ->Arg(FIXTURE)
-    ->Arg(CAMERA)
+    ->ArgsProduct({{FIXTURE, CAMERA}, {DecodeOnly, DecodeDeinterlaceConvert}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
