@@ -48,7 +48,8 @@ namespace {
 
 constexpr int kWidth = 704;
 constexpr int kHeight = 576;
-// Pane images: the one-channel pane (the video surface, 766 x 576), a pane of
+// Pane images: the one-channel pane (766 x 574: the video surface is 766 x 576,
+// the pane two rows shorter, and the put scales to the pane), a pane of
 // the 16-pane layout (189 x 141), and the picture's own size (no scaling,
 // for comparison: the conversion alone).
 struct PaneSize {
@@ -57,7 +58,7 @@ struct PaneSize {
     const char* name;
 };
 constexpr PaneSize kPaneSizes[] = {
-    {766, 576, "1-pane 766x576"}, {189, 141, "16-pane 189x141"}, {704, 576, "unscaled 704x576"}};
+    {766, 574, "1-pane 766x574"}, {189, 141, "16-pane 189x141"}, {704, 576, "unscaled 704x576"}};
 constexpr int kFrames = 50; // two key frame intervals
 
 using Frames = std::vector<std::vector<uint8_t>>;
