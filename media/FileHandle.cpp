@@ -24,14 +24,28 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
     return *this;
 }
 
+FileHandle FileHandle::openExisting(const std::filesystem::path& path, int access)
+{
+    // Non-blocking, so that a named pipe of a recording's name does not stop the
+    // caller until some writer turns up; anything but a regular file is refused.
+    FileHandle file(::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!file.isOpen() || ::fstat(file.m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const int flags = ::fcntl(file.m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file.m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return {};
+    return file;
+}
+
 FileHandle FileHandle::openForReading(const std::filesystem::path& path)
 {
-    return FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return openExisting(path, O_RDONLY);
 }
 
 FileHandle FileHandle::openForWriting(const std::filesystem::path& path)
 {
-    return FileHandle(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    return openExisting(path, O_WRONLY);
 }
 
 FileHandle FileHandle::createTruncated(const std::filesystem::path& path)

@@ -19,9 +19,11 @@ public:
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    // Opens an existing file for reading.
+    // Opens an existing regular file for reading. Anything else (a folder, a
+    // named pipe, a device) gives a closed handle, without waiting.
     static FileHandle openForReading(const std::filesystem::path& path);
-    // Opens an existing file for writing, without truncating or creating it.
+    // Opens an existing regular file for writing, without truncating or
+    // creating it; anything else as openForReading.
     static FileHandle openForWriting(const std::filesystem::path& path);
     // Creates a file for writing, emptying an existing one of that name.
     static FileHandle createTruncated(const std::filesystem::path& path);
@@ -42,6 +44,7 @@ public:
 
 private:
     explicit FileHandle(int fd) : m_fd(fd) {}
+    static FileHandle openExisting(const std::filesystem::path& path, int access);
 
     int m_fd = -1;
 };
