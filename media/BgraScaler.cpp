@@ -80,18 +80,35 @@ bool BgraScaler::ConvertRows(SwsContext* colour, const uint8_t* const planes[4],
     if (direct == count)
         return true;
     // The tail as a slice of its own from row 0 of the scratch image; 4:2:0
-    // chroma rows serve two rows each.
+    // chroma rows serve two rows each. The conversion also reads whole groups
+    // (up to 7 luma and 3 chroma samples past a row that is no multiple of 8),
+    // which past the last rows of a plane is not the picture's memory either:
+    // the tail's source rows are read from padded copies.
     const int rows = count - direct;
     const int rowBytes = dstWidth * 4;
     const int chromaShift = format == AV_PIX_FMT_YUV420P ? 1 : 0;
-    const uint8_t* const tailPlanes[4] = {
-        planes[0] + static_cast<ptrdiff_t>(direct) * strides[0],
-        planes[1] + static_cast<ptrdiff_t>(direct >> chromaShift) * strides[1],
-        planes[2] + static_cast<ptrdiff_t>(direct >> chromaShift) * strides[2], nullptr};
+    const int chromaRows = ((count - 1) >> chromaShift) - (direct >> chromaShift) + 1;
+    const int planeRows[3] = {rows, chromaRows, chromaRows};
+    const int planeWidths[3] = {dstWidth, (dstWidth + chromaShift) >> chromaShift,
+                                (dstWidth + chromaShift) >> chromaShift};
+    const int tailStride = (dstWidth + static_cast<int>(kRowSlack)) & ~63;
+    m_tailSource.assign(static_cast<size_t>(tailStride) *
+                            static_cast<size_t>(planeRows[0] + planeRows[1] + planeRows[2]),
+                        0);
+    const uint8_t* tailPlanes[4] = {nullptr, nullptr, nullptr, nullptr};
+    const int tailStrides[4] = {tailStride, tailStride, tailStride, 0};
+    uint8_t* copy = m_tailSource.data();
+    for (int plane = 0; plane < 3; ++plane) {
+        const int from = plane == 0 ? direct : (direct >> chromaShift);
+        tailPlanes[plane] = copy;
+        for (int row = 0; row < planeRows[plane]; ++row, copy += tailStride)
+            std::memcpy(copy, planes[plane] + static_cast<ptrdiff_t>(from + row) * strides[plane],
+                        static_cast<size_t>(planeWidths[plane]));
+    }
     m_tailRows.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows) + kRowSlack);
     uint8_t* const scratch[4] = {m_tailRows.data(), nullptr, nullptr, nullptr};
     const int scratchStrides[4] = {rowBytes, 0, 0, 0};
-    if (sws_scale(colour, tailPlanes, strides, 0, rows, scratch, scratchStrides) <= 0)
+    if (sws_scale(colour, tailPlanes, tailStrides, 0, rows, scratch, scratchStrides) <= 0)
         return false;
     for (int row = 0; row < rows; ++row)
         std::memcpy(dst + static_cast<ptrdiff_t>(first + direct + row) * dstStride,

@@ -43,7 +43,8 @@ private:
     };
     std::unique_ptr<SwsContext, ContextDeleter> m_yuvContext;
     std::unique_ptr<SwsContext, ContextDeleter> m_bgraContext;
-    std::vector<uint8_t> m_tailRows; // the last rows of a conversion, with room behind
+    std::vector<uint8_t> m_tailRows;   // the last rows of a conversion, with room behind
+    std::vector<uint8_t> m_tailSource; // their source rows, each with room behind
 };
 
 // Whether three planes describe a YUV 4:2:0 picture that may be converted:

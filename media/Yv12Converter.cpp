@@ -83,6 +83,13 @@ bool Yv12Converter::Convert(const uint8_t* const planes[3], const int strides[3]
     const size_t chromaBytes = static_cast<size_t>(chromaWidth) * (bandRows / 2);
     if (m_packed.size() < lumaBytes + 2 * chromaBytes)
         m_packed.resize(lumaBytes + 2 * chromaBytes);
+    // xvidcore's vector conversion runs whole rows of a width that is no
+    // multiple of 16 when the target's rows have room for the next multiple
+    // of 16 pixels, and then walks far outside both pictures. Such rows are
+    // converted into a band of rows exactly as long as the picture and copied.
+    const bool viaBand = evenWidth % 16 != 0 && dstStride != evenWidth * 4;
+    if (viaBand && m_band.size() < static_cast<size_t>(evenWidth) * 4 * bandRows)
+        m_band.resize(static_cast<size_t>(evenWidth) * 4 * bandRows);
 
     for (int top = 0; top < evenHeight; top += bandRows) {
         const int rows = std::min(bandRows, evenHeight - top);
@@ -100,7 +107,13 @@ bool Yv12Converter::Convert(const uint8_t* const planes[3], const int strides[3]
         CopyPlane(planes[1] + static_cast<size_t>(top / 2) * strides[1], strides[1], chromaWidth,
                   rows / 2, u);
 
-        uint8_t* out = dst + static_cast<size_t>(top) * dstStride;
+        uint8_t* const target = dst + static_cast<size_t>(top) * dstStride;
+        uint8_t* out = target;
+        int outStride = dstStride;
+        if (viaBand) {
+            out = m_band.data();
+            outStride = evenWidth * 4;
+        }
         xvid_gbl_convert_t convert{};
         convert.version = XVID_VERSION;
         convert.input.csp = XVID_CSP_YV12;
@@ -108,15 +121,20 @@ bool Yv12Converter::Convert(const uint8_t* const planes[3], const int strides[3]
         convert.input.stride[0] = evenWidth;
         convert.output.csp = XVID_CSP_BGRA;
         convert.output.plane[0] = out;
-        convert.output.stride[0] = dstStride;
+        convert.output.stride[0] = outStride;
         convert.width = evenWidth;
         convert.height = rows;
         convert.interlacing = 0;
         if (xvid_global(nullptr, XVID_GBL_CONVERT, &convert, nullptr) < 0)
             return false;
         // xvidcore leaves alpha 0.
-        for (int row = 0; row < rows; ++row)
-            SetOpaque(out + static_cast<size_t>(row) * dstStride, evenWidth);
+        for (int row = 0; row < rows; ++row) {
+            uint8_t* line = out + static_cast<size_t>(row) * outStride;
+            SetOpaque(line, evenWidth);
+            if (viaBand)
+                std::memcpy(target + static_cast<size_t>(row) * dstStride, line,
+                            static_cast<size_t>(evenWidth) * 4);
+        }
     }
     return true;
 }

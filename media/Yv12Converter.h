@@ -35,6 +35,7 @@ public:
 
 private:
     std::vector<uint8_t> m_packed;
+    std::vector<uint8_t> m_band; // BGRA rows of a band whose target rows are padded
 };
 
 } // namespace dvr

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -99,6 +101,41 @@ TEST(Yv12Converter, MatchesOneWholePictureConversionOfXvidcore)
         ASSERT_TRUE(
             converter.Convert(p.pointers, p.strides, c.width, c.height, out.data(), dstStride));
         ASSERT_EQ(out, expected) << c.width << " x " << c.height;
+    }
+}
+
+// Target rows with room past a width that is no multiple of 16 (xvidcore's
+// vector conversion then ran such rows whole and walked outside the pictures):
+// the rows come out as a conversion into unpadded rows gives them, and the
+// padding stays untouched.
+TEST(Yv12Converter, PaddedTargetRowsOfWidthsOffSixteen)
+{
+    std::mt19937 rng(23);
+    struct Case {
+        int width, height, dstPadding;
+    };
+    const Case cases[] = {
+        {46, 29, 8}, {30, 16, 8}, {26, 8, 24}, {706, 10, 56}, {44, 18, 64}, {33, 35, 60},
+    };
+    dvr::Yv12Converter converter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const Picture p(c.width, c.height, 0, rng);
+        const int rowBytes = (c.width & ~1) * 4;
+        const Bytes tight = wholePictureConversion(p, rowBytes);
+        const int dstStride = rowBytes + c.dstPadding;
+        Bytes out(static_cast<size_t>(dstStride) * (c.height & ~1), 0x5A);
+        ASSERT_TRUE(
+            converter.Convert(p.pointers, p.strides, c.width, c.height, out.data(), dstStride));
+        for (int y = 0; y < (c.height & ~1); ++y) {
+            const auto row = out.begin() + static_cast<std::ptrdiff_t>(y) * dstStride;
+            ASSERT_TRUE(std::equal(row, row + rowBytes,
+                                   tight.begin() + static_cast<std::ptrdiff_t>(y) * rowBytes))
+                << "row " << y;
+            ASSERT_TRUE(std::all_of(row + rowBytes, row + dstStride,
+                                    [](uint8_t b) { return b == 0x5A; }))
+                << "row " << y;
+        }
     }
 }
 
