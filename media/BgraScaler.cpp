@@ -2,7 +2,6 @@
 
 #include "media/CH264StreamHeaderManager.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -19,11 +18,11 @@ namespace {
 // and rebuilds it when a parameter differs); null when FFmpeg refuses them.
 template <typename Holder>
 SwsContext* CachedContext(Holder& context, int srcWidth, int srcHeight, AVPixelFormat srcFormat,
-                          int dstWidth, int dstHeight, AVPixelFormat dstFormat = AV_PIX_FMT_BGRA)
+                          int dstWidth, int dstHeight)
 {
     SwsContext* updated =
         sws_getCachedContext(context.release(), srcWidth, srcHeight, srcFormat, dstWidth, dstHeight,
-                             dstFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                             AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     context.reset(updated);
     return updated;
 }
@@ -55,43 +54,37 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
     if (!context)
         return false;
     if (dstWidth == srcWidth && dstHeight == srcHeight)
-        return ConvertRows(context, src, srcStrides, AV_PIX_FMT_YUV420P, 0, dstHeight, dst,
-                           dstStride, dstWidth, dstHeight);
+        return ConvertSameSize(context, src, srcStrides, dst, dstStride, dstWidth, dstHeight);
     uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
     const int dstStrides[4] = {dstStride, 0, 0, 0};
     return sws_scale(context, src, srcStrides, 0, srcHeight, dstPlanes, dstStrides) == dstHeight;
 }
 
-bool BgraScaler::ConvertRows(SwsContext* colour, const uint8_t* const planes[4],
-                             const int strides[4], int format, int first, int count, uint8_t* dst,
-                             int dstStride, int dstWidth, int dstHeight)
+bool BgraScaler::ConvertSameSize(SwsContext* colour, const uint8_t* const planes[4],
+                                 const int strides[4], uint8_t* dst, int dstStride, int width,
+                                 int height)
 {
     // FFmpeg's vector colour conversion writes whole groups of pixels, up to
     // 16 past the end of a row that is no multiple of 16. Past a row lies the
     // next one, converted after it; past the picture's last rows lies memory
-    // that is not ours: those rows are converted into a scratch image first.
-    const int tail = (format == AV_PIX_FMT_YUV420P && dstHeight % 2 == 0) ? 2 : 1;
-    const int tailFirst = first + count == dstHeight ? dstHeight - tail : dstHeight;
-    const int direct = std::max(0, std::min(count, tailFirst - first));
+    // that is not ours: those rows (two, which share a chroma row, or the one
+    // of an odd height) are converted into a scratch image first.
+    const int rows = height % 2 == 0 ? 2 : 1;
+    const int direct = height - rows;
     uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
     const int dstStrides[4] = {dstStride, 0, 0, 0};
-    if (direct > 0 && sws_scale(colour, planes, strides, first, direct, dstPlanes, dstStrides) <= 0)
+    if (direct > 0 && sws_scale(colour, planes, strides, 0, direct, dstPlanes, dstStrides) <= 0)
         return false;
-    if (direct == count)
-        return true;
-    // The tail as a slice of its own from row 0 of the scratch image; 4:2:0
-    // chroma rows serve two rows each. The conversion also reads whole groups
-    // (up to 7 luma and 3 chroma samples past a row that is no multiple of 8),
-    // which past the last rows of a plane is not the picture's memory either:
-    // the tail's source rows are read from padded copies.
-    const int rows = count - direct;
-    const int rowBytes = dstWidth * 4;
-    const int chromaShift = format == AV_PIX_FMT_YUV420P ? 1 : 0;
-    const int chromaRows = ((count - 1) >> chromaShift) - (direct >> chromaShift) + 1;
+    // The conversion also reads whole groups (up to 7 luma and 3 chroma
+    // samples past a row that is no multiple of 8), which past the last rows
+    // of a plane is not the picture's memory either: the tail's source rows
+    // are read from padded copies, as a slice of its own from row 0.
+    const int rowBytes = width * 4;
+    const int chromaRows = ((height - 1) >> 1) - (direct >> 1) + 1;
     const int planeRows[3] = {rows, chromaRows, chromaRows};
-    const int planeWidths[3] = {dstWidth, (dstWidth + chromaShift) >> chromaShift,
-                                (dstWidth + chromaShift) >> chromaShift};
-    const int tailStride = (dstWidth + static_cast<int>(kRowSlack)) & ~63;
+    const int planeWidths[3] = {width, (width + 1) >> 1, (width + 1) >> 1};
+    const int planeFirst[3] = {direct, direct >> 1, direct >> 1};
+    const int tailStride = (width + static_cast<int>(kRowSlack)) & ~63;
     m_tailSource.assign(static_cast<size_t>(tailStride) *
                             static_cast<size_t>(planeRows[0] + planeRows[1] + planeRows[2]),
                         0);
@@ -99,10 +92,11 @@ bool BgraScaler::ConvertRows(SwsContext* colour, const uint8_t* const planes[4],
     const int tailStrides[4] = {tailStride, tailStride, tailStride, 0};
     uint8_t* copy = m_tailSource.data();
     for (int plane = 0; plane < 3; ++plane) {
-        const int from = plane == 0 ? direct : (direct >> chromaShift);
         tailPlanes[plane] = copy;
         for (int row = 0; row < planeRows[plane]; ++row, copy += tailStride)
-            std::memcpy(copy, planes[plane] + static_cast<ptrdiff_t>(from + row) * strides[plane],
+            std::memcpy(copy,
+                        planes[plane] +
+                            static_cast<ptrdiff_t>(planeFirst[plane] + row) * strides[plane],
                         static_cast<size_t>(planeWidths[plane]));
     }
     m_tailRows.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows) + kRowSlack);
@@ -111,7 +105,7 @@ bool BgraScaler::ConvertRows(SwsContext* colour, const uint8_t* const planes[4],
     if (sws_scale(colour, tailPlanes, tailStrides, 0, rows, scratch, scratchStrides) <= 0)
         return false;
     for (int row = 0; row < rows; ++row)
-        std::memcpy(dst + static_cast<ptrdiff_t>(first + direct + row) * dstStride,
+        std::memcpy(dst + static_cast<ptrdiff_t>(direct + row) * dstStride,
                     m_tailRows.data() + static_cast<ptrdiff_t>(row) * rowBytes,
                     static_cast<size_t>(rowBytes));
     return true;

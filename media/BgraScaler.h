@@ -31,12 +31,10 @@ public:
                    int dstStride, int dstWidth, int dstHeight);
 
 private:
-    // Converts rows first .. first + count - 1 of the target from `planes`
-    // (which start at row `first`; `format`: YUV 4:2:0) with the unscaled
-    // context `colour`, keeping FFmpeg's writes inside the target.
-    bool ConvertRows(SwsContext* colour, const uint8_t* const planes[4], const int strides[4],
-                     int format, int first, int count, uint8_t* dst, int dstStride, int dstWidth,
-                     int dstHeight);
+    // Converts a YUV 4:2:0 picture at its own size with the unscaled context
+    // `colour`, keeping FFmpeg's reads and writes inside both pictures.
+    bool ConvertSameSize(SwsContext* colour, const uint8_t* const planes[4], const int strides[4],
+                         uint8_t* dst, int dstStride, int width, int height);
 
     struct ContextDeleter {
         void operator()(SwsContext* context) const;
