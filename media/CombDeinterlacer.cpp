@@ -27,13 +27,12 @@ int InitDeinterlace(int mode, int weight, int threshold)
     if (mode < 0 || mode > 2) {
         return 1;
     }
-    const int features = GetCpuFeatures();
-    const bool sse2 = (features & dvr::CpuFeature::Sse2) != 0;
-    const bool avx2 = (features & dvr::CpuFeature::Avx2) != 0;
+    const bool sse2 = (GetCpuFeatures() & dvr::CpuFeature::Sse2) != 0;
     const bool packed = mode == 2;
-    // The widest form this processor runs; AVX2 follows the SSE2 rule exactly.
+    // The widest form this processor runs (the AVX2 forms ask the processor
+    // themselves); AVX2 follows the SSE2 rule exactly.
     dvr::CombKernel kernel = packed ? dvr::CombKernel::PackedAvx2 : dvr::CombKernel::PlanarAvx2;
-    if (!sse2 || !avx2 || !dvr::CombKernelVectorised(kernel)) {
+    if (!sse2 || !dvr::CombKernelVectorised(kernel)) {
         kernel = packed ? dvr::CombKernel::PackedSse2 : dvr::CombKernel::PlanarSse2;
     }
     if (!sse2 || !dvr::CombKernelVectorised(kernel)) {
@@ -53,9 +52,6 @@ void Deinterlace(int stride, int height, uint8_t* buffer)
     dvr::CombParams params;
     params.weight = static_cast<int16_t>(setting & 0xFFFF);
     params.threshold = static_cast<int16_t>((setting >> 16) & 0xFFFF);
-    const bool packed = kernel == dvr::CombKernel::PackedMmx ||
-                        kernel == dvr::CombKernel::PackedSse2 ||
-                        kernel == dvr::CombKernel::PackedAvx2;
-    const size_t lineBytes = static_cast<size_t>(stride) * (packed ? 2 : 1);
+    const size_t lineBytes = static_cast<size_t>(stride) * (dvr::CombKernelPacked(kernel) ? 2 : 1);
     dvr::RunCombKernel(kernel, params, buffer, lineBytes, height);
 }

@@ -18,12 +18,6 @@ namespace dvr {
 
 namespace {
 
-bool isPacked(CombKernel kernel)
-{
-    return kernel == CombKernel::PackedMmx || kernel == CombKernel::PackedSse2 ||
-           kernel == CombKernel::PackedAvx2;
-}
-
 bool isAvx2(CombKernel kernel)
 {
     return kernel == CombKernel::PlanarAvx2 || kernel == CombKernel::PackedAvx2;
@@ -47,7 +41,7 @@ bool processorHasAvx2()
 size_t groupBytes(CombKernel kernel)
 {
     const size_t pixels = isWide(kernel) ? 8 : 4;
-    return isPacked(kernel) ? pixels * 2 : pixels;
+    return CombKernelPacked(kernel) ? pixels * 2 : pixels;
 }
 
 // The comb test for one pixel, in the lane arithmetic of the vector forms.
@@ -232,7 +226,7 @@ void runSse2(CombKernel kernel, const CombParams& params, uint8_t* buffer, size_
     const int pairs = height / 2 - 1;
     for (int k = 0; k < pairs; ++k) {
         uint8_t* current = buffer + (2 * static_cast<size_t>(k) + 1) * lineBytes;
-        if (!isPacked(kernel)) {
+        if (!CombKernelPacked(kernel)) {
             planarSse2Line(current - lineBytes, current, current + lineBytes, bytes, setting);
         } else {
             packedSse2Line(current - lineBytes, current, current + lineBytes, bytes, setting);
@@ -366,7 +360,7 @@ DVR_AVX2 void runAvx2Lines(bool packed, const CombParams& params, uint8_t* buffe
 void runAvx2(CombKernel kernel, const CombParams& params, uint8_t* buffer, size_t lineBytes,
              int height)
 {
-    const bool packed = isPacked(kernel);
+    const bool packed = CombKernelPacked(kernel);
     const size_t bytes = lineBytes / groupBytes(kernel) * groupBytes(kernel);
     const size_t wide = bytes / 32 * 32;
     const int pairs = height / 2 - 1;
@@ -397,6 +391,12 @@ void runAvx2(CombKernel kernel, const CombParams& params, uint8_t* buffer, size_
 
 } // namespace
 
+bool CombKernelPacked(CombKernel kernel)
+{
+    return kernel == CombKernel::PackedMmx || kernel == CombKernel::PackedSse2 ||
+           kernel == CombKernel::PackedAvx2;
+}
+
 bool CombKernelVectorised(CombKernel kernel)
 {
 #ifdef DVR_HAVE_SSE2
@@ -420,7 +420,7 @@ void RunCombKernelScalar(CombKernel kernel, const CombParams& params, uint8_t* b
     if (buffer == nullptr || lineBytes == 0) {
         return;
     }
-    const bool packed = isPacked(kernel);
+    const bool packed = CombKernelPacked(kernel);
     const bool rounded = isWide(kernel);
     const size_t bytes = lineBytes / groupBytes(kernel) * groupBytes(kernel);
     const size_t step = packed ? 2 : 1;

@@ -40,6 +40,9 @@ struct CombParams {
     int16_t threshold = 73;
 };
 
+// Whether the kernel works on packed lines (two bytes per pixel).
+bool CombKernelPacked(CombKernel kernel);
+
 // Whether the kernel has a vector form here (the SSE2 kernels need an x86 build
 // with SSE2; the AVX2 kernels an x86 build and a processor with AVX2; the
 // others are plain code everywhere).

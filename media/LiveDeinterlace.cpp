@@ -1,5 +1,7 @@
 #include "media/LiveDeinterlace.h"
 
+#include "media/CpuFeatures.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -116,8 +118,7 @@ void deinterlacePlane(const uint8_t* src, int srcStride, uint8_t* dst, int dstSt
 bool LiveDeinterlaceHasAvx2()
 {
 #ifdef DVR_LIVE_DEINTERLACE_AVX2
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return (GetCpuFeatures() & CpuFeature::Avx2) != 0;
 #else
     return false;
 #endif
