@@ -49,8 +49,8 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
     // FFmpeg reads four plane pointers and strides.
     const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
     const int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
-    SwsContext* context = CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P,
-                                        dstWidth, dstHeight);
+    SwsContext* context =
+        CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P, dstWidth, dstHeight);
     if (!context)
         return false;
     if (dstWidth == srcWidth && dstHeight == srcHeight)
