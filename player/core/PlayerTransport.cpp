@@ -2,6 +2,18 @@
 
 namespace dvr::player {
 
+namespace {
+
+// A control that changes the channels only: the window shows nothing new.
+TransportView Applied(bool applied)
+{
+    TransportView view;
+    view.applied = applied;
+    return view;
+}
+
+} // namespace
+
 std::string SpeedText(int speed)
 {
     return std::to_string(speed);
@@ -26,9 +38,7 @@ TransportView PlayerTransport::Play()
 
 TransportView PlayerTransport::Pause()
 {
-    TransportView view;
-    view.applied = m_engine.Pause();
-    return view;
+    return Applied(m_engine.Pause());
 }
 
 TransportView PlayerTransport::Stop()
@@ -46,16 +56,12 @@ TransportView PlayerTransport::Stop()
 
 TransportView PlayerTransport::StepForward()
 {
-    TransportView view;
-    view.applied = m_engine.StepForward();
-    return view;
+    return Applied(m_engine.StepForward());
 }
 
 TransportView PlayerTransport::StepBackward()
 {
-    TransportView view;
-    view.applied = m_engine.StepBackward();
-    return view;
+    return Applied(m_engine.StepBackward());
 }
 
 TransportView PlayerTransport::FastForward()
