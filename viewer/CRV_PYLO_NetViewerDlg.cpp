@@ -559,7 +559,6 @@ void CRV_PYLO_NetViewerDlg::OnSliderMoved(int controlId, int pos)
 {
     if (controlId != control::kVolumeSlider || !m_audio)
         return;
-    m_volumeSlider->update();
     ApplyVolume(m_audio->volume().OnSliderMoved(pos));
 }
 
