@@ -80,12 +80,6 @@ public:
         dvr::SpeakerMixer* mixer = nullptr;
     };
 
-    // The sound file of channel 1 that FILE found beside the recording.
-    struct AudioFileInfo {
-        std::filesystem::path path;
-        uint64_t recordCount = 0;
-    };
-
     // Builds the window and runs its start-up: skin, controls, channel
     // windows, Setting.ini, the record folder, the decode threads, timer 967.
     explicit CRV_Pylo_FilePlayerDlg(QWidget* parent = nullptr);
@@ -117,7 +111,10 @@ public:
     // The indexing dialog of the last FOLDER ended without CLOSE.
     bool FolderIndexed() const { return m_folderIndexed; }
     // The sound of channel 1 after FILE (none after FOLDER).
-    const std::optional<AudioFileInfo>& AudioFile() const { return m_audioInfo; }
+    const std::optional<dvr::player::PlayerAudio::FileInfo>& AudioFile() const
+    {
+        return m_playerAudio->AudioFile();
+    }
     // Channel 1's sound: its audio thread, sound output and speaker volume.
     dvr::player::PlayerAudio& Audio() { return *m_playerAudio; }
     // Which frames the video area shows: none, the split's or the click's.
@@ -248,7 +245,6 @@ private:
     bool m_singleFile = false;
     std::filesystem::path m_folderPath;
     std::filesystem::path m_filePath;
-    std::optional<AudioFileInfo> m_audioInfo;
 
     dvr::player::SplitLayoutModel m_layout;
     Frames m_frames = Frames::None;

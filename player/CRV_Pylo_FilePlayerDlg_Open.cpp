@@ -83,7 +83,6 @@ void CRV_Pylo_FilePlayerDlg::OnFolder()
     OnStop();
     // After FOLDER there is no sound.
     m_playerAudio->SetAudioFile(std::nullopt);
-    m_audioInfo.reset();
 
     const QString start =
         QString::fromStdString(dvr::paths::mapWindowsPath(m_settings.recordDir).string());
@@ -183,10 +182,6 @@ void CRV_Pylo_FilePlayerDlg::FinishFileOpen(dvr::player::FileOutcome& outcome)
 {
     if (!outcome.opened)
         return;
-    if (outcome.audio)
-        m_audioInfo = AudioFileInfo{outcome.audio->path, outcome.audio->recordCount};
-    else
-        m_audioInfo.reset();
     m_playerAudio->SetAudioFile(std::move(outcome.audio));
     m_layout.SelectChannel(1);
     OnSplit(1);

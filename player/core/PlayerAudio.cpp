@@ -38,6 +38,9 @@ PlayerAudio::~PlayerAudio()
 void PlayerAudio::SetAudioFile(std::optional<AudioCompanion> audio)
 {
     Stop();
+    m_audioInfo.reset();
+    if (audio)
+        m_audioInfo = FileInfo{audio->path, audio->recordCount};
     m_audioFile = audio ? std::move(audio->file) : FileHandle();
     m_audioRecordCount = audio && m_audioFile.isOpen() ? audio->recordCount : 0;
     m_haveCurrent.store(false);

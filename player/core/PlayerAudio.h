@@ -46,6 +46,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -82,6 +83,13 @@ public:
     // nullopt. A running thread is stopped first.
     void SetAudioFile(std::optional<AudioCompanion> audio);
     uint64_t RecordCount() const { return m_audioRecordCount; }
+    // The sound file handed last and its record count as FILE found it;
+    // nullopt after FOLDER or a file without sound. UI thread.
+    struct FileInfo {
+        std::filesystem::path path;
+        uint64_t recordCount = 0;
+    };
+    const std::optional<FileInfo>& AudioFile() const { return m_audioInfo; }
 
     // PLAY, >> and <<.
     AudioStart StartOrSeek();
@@ -129,6 +137,7 @@ private:
     // Replaced by the UI thread only while no audio thread runs.
     FileHandle m_audioFile;
     uint64_t m_audioRecordCount = 0;
+    std::optional<FileInfo> m_audioInfo; // UI thread
 
     std::atomic<int> m_audioRunning{0}; // 1 while the thread runs; 0 asks it to end
     std::atomic<int> m_audioSeek{0};    // 1 asks for a re-seek
