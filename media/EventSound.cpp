@@ -1,6 +1,6 @@
 #include "media/EventSound.h"
 
-#include "media/Bytes.h"
+#include "platform/bytes/Bytes.h"
 
 #include <algorithm>
 #include <cmath>

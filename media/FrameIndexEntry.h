@@ -7,7 +7,7 @@
 //   12  u32  reserved  written as 0, never read
 // A plain value type.
 
-#include "media/Bytes.h"
+#include "platform/bytes/Bytes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // indexed file is exactly indexedFileLength() bytes long.
 // A plain value type.
 
-#include "media/Bytes.h"
+#include "platform/bytes/Bytes.h"
 #include "media/FrameIndexEntry.h"
 #include "media/RecordingFormat.h"
 

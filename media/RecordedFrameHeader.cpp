@@ -1,6 +1,6 @@
 #include "media/RecordedFrameHeader.h"
 
-#include "media/Bytes.h"
+#include "platform/bytes/Bytes.h"
 
 #include <algorithm>
 

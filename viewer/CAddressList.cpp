@@ -2,7 +2,7 @@
 
 #include "platform/paths/ProgramDir.h"
 #include "platform/ui/MessageBoxes.h"
-#include "viewer/core/WireRecord.h"
+#include "viewer/protocol/WireRecord.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -9,8 +9,8 @@
 //
 // Threads: UI thread only.
 
-#include "viewer/core/AddressBook.h"
-#include "viewer/core/ConnectInfo.h"
+#include "viewer/address/AddressBook.h"
+#include "viewer/protocol/ConnectInfo.h"
 
 #include <QDialog>
 

@@ -10,8 +10,8 @@
 #include "resources/SkinLayout.h"
 #include "resources/SkinPictures.h"
 #include "viewer/FixedDrawing.h"
-#include "viewer/core/ClientCommands.h"
-#include "viewer/core/ClockTexts.h"
+#include "viewer/protocol/ClientCommands.h"
+#include "viewer/connection/ClockTexts.h"
 #include "viewer/core/MainWindowControls.h"
 #include "viewer/core/MainWindowTimers.h"
 

@@ -26,13 +26,13 @@
 #include "platform/ui/TimerTable.h"
 #include "viewer/CAddressList.h"
 #include "viewer/VideoWindowSink.h"
-#include "viewer/core/ConnectionView.h"
-#include "viewer/core/DisconnectSteps.h"
-#include "viewer/core/EventLog.h"
-#include "viewer/core/LiveAudio.h"
-#include "viewer/core/LiveView.h"
-#include "viewer/core/RecorderConnection.h"
-#include "viewer/core/ViewerTiming.h"
+#include "viewer/connection/ConnectionView.h"
+#include "viewer/connection/DisconnectSteps.h"
+#include "viewer/connection/EventLog.h"
+#include "viewer/live/LiveAudio.h"
+#include "viewer/live/LiveView.h"
+#include "viewer/connection/RecorderConnection.h"
+#include "viewer/connection/ViewerTiming.h"
 
 #include <QDialog>
 #include <QString>

@@ -5,7 +5,7 @@
 // Threads: the channel's stream thread. The window outlives the stream threads
 // (the main window joins them before its children go).
 
-#include "viewer/core/LiveVideoSink.h"
+#include "viewer/live/LiveVideoSink.h"
 
 class CChildWindow;
 

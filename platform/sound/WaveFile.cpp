@@ -1,6 +1,6 @@
 #include "platform/sound/WaveFile.h"
 
-#include "media/Bytes.h"
+#include "platform/bytes/Bytes.h"
 
 #include <cstring>
 

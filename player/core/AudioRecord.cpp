@@ -1,6 +1,6 @@
 #include "player/core/AudioRecord.h"
 
-#include "media/Bytes.h"
+#include "platform/bytes/Bytes.h"
 
 #include <algorithm>
 #include <cmath>

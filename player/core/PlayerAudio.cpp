@@ -1,6 +1,6 @@
 #include "player/core/PlayerAudio.h"
 
-#include "media/Bytes.h"
+#include "platform/bytes/Bytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -17,7 +17,7 @@
 #include "tests/fixtures/PlayedSound.h"
 #include "tests/fixtures/SoundSignals.h"
 #include "tests/recorder_sim/SimG723.h"
-#include "viewer/core/LiveAudio.h"
+#include "viewer/live/LiveAudio.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include "tests/fixtures/SoundSignals.h"
 #include "tests/recorder_sim/RecorderSim.h"
 #include "tests/recorder_sim/SimG723.h"
-#include "viewer/core/LiveAudio.h"
-#include "viewer/core/LiveView.h"
-#include "viewer/core/PasswordBlock.h"
+#include "viewer/live/LiveAudio.h"
+#include "viewer/live/LiveView.h"
+#include "viewer/protocol/PasswordBlock.h"
 
 #include <gtest/gtest.h>
 

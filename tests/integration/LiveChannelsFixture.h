@@ -7,7 +7,7 @@
 #include "tests/fixtures/YuvPicture.h"
 #include "tests/integration/LiveTestSupport.h"
 #include "tests/recorder_sim/RecorderSim.h"
-#include "viewer/core/LiveChannels.h"
+#include "viewer/live/LiveChannels.h"
 
 #include <gtest/gtest.h>
 

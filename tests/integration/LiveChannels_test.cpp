@@ -9,9 +9,9 @@
 #include "tests/fixtures/TestSupport.h"
 #include "tests/fixtures/YuvPicture.h"
 #include "tests/integration/LiveChannelsFixture.h"
-#include "viewer/core/CommandCode.h"
-#include "viewer/core/LayoutState.h"
-#include "viewer/core/PtzKeys.h"
+#include "viewer/protocol/CommandCode.h"
+#include "viewer/live/LayoutState.h"
+#include "viewer/live/PtzKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "tests/fixtures/TestSupport.h"
 #include "tests/fixtures/YuvPicture.h"
 #include "tests/integration/LiveChannelsFixture.h"
-#include "viewer/core/LiveRecorder.h"
+#include "viewer/live/LiveRecorder.h"
 
 #include <gtest/gtest.h>
 

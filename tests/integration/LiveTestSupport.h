@@ -6,11 +6,11 @@
 
 #include "platform/net/TcpSocket.h"
 #include "tests/fixtures/YuvPicture.h"
-#include "viewer/core/LiveChannels.h"
-#include "viewer/core/LiveChannelsListener.h"
-#include "viewer/core/LiveVideoSink.h"
-#include "viewer/core/LiveViewSource.h"
-#include "viewer/core/Message.h"
+#include "viewer/live/LiveChannels.h"
+#include "viewer/live/LiveChannelsListener.h"
+#include "viewer/live/LiveVideoSink.h"
+#include "viewer/live/LiveViewSource.h"
+#include "viewer/protocol/Message.h"
 
 #include <array>
 #include <chrono>

@@ -9,9 +9,9 @@
 #include "tests/fixtures/ConnectionTestSupport.h"
 #include "tests/integration/LiveTestSupport.h"
 #include "tests/recorder_sim/RecorderSim.h"
-#include "viewer/core/CommandCode.h"
-#include "viewer/core/LiveView.h"
-#include "viewer/core/PasswordBlock.h"
+#include "viewer/protocol/CommandCode.h"
+#include "viewer/live/LiveView.h"
+#include "viewer/protocol/PasswordBlock.h"
 
 #include <gtest/gtest.h>
 

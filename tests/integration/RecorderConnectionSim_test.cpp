@@ -5,8 +5,8 @@
 
 #include "tests/fixtures/ConnectionTestSupport.h"
 #include "tests/recorder_sim/RecorderSim.h"
-#include "viewer/core/ClientCommands.h"
-#include "viewer/core/PasswordBlock.h"
+#include "viewer/protocol/ClientCommands.h"
+#include "viewer/protocol/PasswordBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "tests/fixtures/YuvPicture.h"
 #include "tests/integration/LiveChannelsFixture.h"
 #include "tests/unit/player/PlayerTestSupport.h"
-#include "viewer/core/LiveRecorder.h"
+#include "viewer/live/LiveRecorder.h"
 
 #include <gtest/gtest.h>
 

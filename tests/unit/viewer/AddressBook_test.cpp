@@ -1,6 +1,6 @@
-#include "viewer/core/AddressBook.h"
-#include "viewer/core/PasswordBlock.h"
-#include "viewer/core/WireRecord.h"
+#include "viewer/address/AddressBook.h"
+#include "viewer/protocol/PasswordBlock.h"
+#include "viewer/protocol/WireRecord.h"
 
 #include "tests/fixtures/TestSupport.h"
 #include "tests/unit/viewer/PythonBytes.h"

@@ -1,6 +1,6 @@
-#include "viewer/core/ClientCommands.h"
-#include "viewer/core/CipherKey.h"
-#include "viewer/core/PasswordBlock.h"
+#include "viewer/protocol/ClientCommands.h"
+#include "viewer/protocol/CipherKey.h"
+#include "viewer/protocol/PasswordBlock.h"
 
 #include "tests/unit/viewer/PythonBytes.h"
 

@@ -1,6 +1,6 @@
-#include "viewer/core/ClientCommands.h"
-#include "viewer/core/CommandHeader.h"
-#include "viewer/core/MessageDecoder.h"
+#include "viewer/protocol/ClientCommands.h"
+#include "viewer/protocol/CommandHeader.h"
+#include "viewer/protocol/MessageDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "viewer/core/ClientCommands.h"
-#include "viewer/core/CommandTable.h"
-#include "viewer/core/DvrSettings.h"
+#include "viewer/protocol/ClientCommands.h"
+#include "viewer/protocol/CommandTable.h"
+#include "viewer/protocol/DvrSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "viewer/core/CipherKey.h"
-#include "viewer/core/DesCipher.h"
-#include "viewer/core/PasswordBlock.h"
+#include "viewer/protocol/CipherKey.h"
+#include "viewer/protocol/DesCipher.h"
+#include "viewer/protocol/PasswordBlock.h"
 
 #include <gtest/gtest.h>
 

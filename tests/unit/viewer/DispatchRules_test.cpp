@@ -1,4 +1,4 @@
-#include "viewer/core/DispatchRules.h"
+#include "viewer/connection/DispatchRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "viewer/core/CommandTable.h"
-#include "viewer/core/DvrSettings.h"
-#include "viewer/core/WireRecord.h"
+#include "viewer/protocol/CommandTable.h"
+#include "viewer/protocol/DvrSettings.h"
+#include "viewer/protocol/WireRecord.h"
 
 #include "tests/unit/viewer/PythonBytes.h"
 

@@ -4,7 +4,7 @@
 #include "tests/fixtures/FileHelpers.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestSupport.h"
-#include "viewer/core/EventLog.h"
+#include "viewer/connection/EventLog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // geometry, the one-channel view by double-click and back, the channel boxes,
 // and the refusals.
 
-#include "media/Bytes.h"
-#include "viewer/core/CommandCode.h"
-#include "viewer/core/LayoutState.h"
+#include "platform/bytes/Bytes.h"
+#include "viewer/protocol/CommandCode.h"
+#include "viewer/live/LayoutState.h"
 
 #include <gtest/gtest.h>
 

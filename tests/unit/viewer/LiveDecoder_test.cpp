@@ -5,7 +5,7 @@
 #include "media/LiveDeinterlace.h"
 #include "tests/fixtures/H264Writer.h"
 #include "tests/fixtures/YuvPicture.h"
-#include "viewer/core/LiveDecoder.h"
+#include "viewer/live/LiveDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/StreamFixtures.h"
 #include "tests/fixtures/TestSupport.h"
-#include "viewer/core/LiveRecorder.h"
+#include "viewer/live/LiveRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "media/CMPEG4FileIdx.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/StreamFixtures.h"
-#include "viewer/core/FrameInterval.h"
-#include "viewer/core/LiveCaption.h"
-#include "viewer/core/StreamBlock.h"
+#include "viewer/live/FrameInterval.h"
+#include "viewer/live/LiveCaption.h"
+#include "viewer/live/StreamBlock.h"
 
 #include <gtest/gtest.h>
 

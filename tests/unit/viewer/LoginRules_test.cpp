@@ -1,5 +1,5 @@
-#include "viewer/core/LoginRules.h"
-#include "viewer/core/WireRecord.h"
+#include "viewer/connection/LoginRules.h"
+#include "viewer/protocol/WireRecord.h"
 
 #include <gtest/gtest.h>
 

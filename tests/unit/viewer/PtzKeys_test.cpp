@@ -1,9 +1,9 @@
 // The PTZ keypad, the preset digits and their number, SET / CLEAR / GOTO: the
 // bytes each button sends and when nothing is sent.
 
-#include "viewer/core/CommandCode.h"
-#include "viewer/core/Message.h"
-#include "viewer/core/PtzKeys.h"
+#include "viewer/protocol/CommandCode.h"
+#include "viewer/protocol/Message.h"
+#include "viewer/live/PtzKeys.h"
 
 #include <gtest/gtest.h>
 

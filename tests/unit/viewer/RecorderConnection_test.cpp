@@ -4,7 +4,7 @@
 
 #include "tests/fixtures/ConnectionTestSupport.h"
 #include "tests/unit/viewer/ScriptedRecorder.h"
-#include "viewer/core/ClientCommands.h"
+#include "viewer/protocol/ClientCommands.h"
 
 #include <gtest/gtest.h>
 

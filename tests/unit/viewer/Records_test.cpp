@@ -1,8 +1,8 @@
-#include "viewer/core/DvrInfo.h"
-#include "viewer/core/HealthReport.h"
-#include "viewer/core/LoginRequest.h"
-#include "viewer/core/UserRights.h"
-#include "viewer/core/WireRecord.h"
+#include "viewer/protocol/DvrInfo.h"
+#include "viewer/protocol/HealthReport.h"
+#include "viewer/protocol/LoginRequest.h"
+#include "viewer/protocol/UserRights.h"
+#include "viewer/protocol/WireRecord.h"
 
 #include "tests/unit/viewer/PythonBytes.h"
 

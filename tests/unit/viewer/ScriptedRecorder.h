@@ -12,7 +12,7 @@
 #include "platform/net/TcpListener.h"
 #include "platform/net/TcpSocket.h"
 #include "tests/fixtures/LittleEndian.h"
-#include "viewer/core/CommandCode.h"
+#include "viewer/protocol/CommandCode.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,0 +1,125 @@
+#include "viewer/connection/ConnectionState.h"
+
+namespace dvr {
+
+UserRights ConnectionState::userRights() const
+{
+    std::lock_guard lock(m_recordMutex);
+    return m_userRights;
+}
+
+DvrInfo ConnectionState::dvrInfo() const
+{
+    std::lock_guard lock(m_recordMutex);
+    return m_dvrInfo;
+}
+
+bool ConnectionState::hasRight(UserRight right) const
+{
+    if (isAdmin())
+        return true;
+    std::lock_guard lock(m_recordMutex);
+    switch (right) {
+    case UserRight::Setup:
+        return m_userRights.setupRight == 1;
+    case UserRight::Search:
+        return m_userRights.searchRight == 1;
+    case UserRight::Ptz:
+        return m_userRights.ptzRight == 1;
+    }
+    return false;
+}
+
+bool ConnectionState::channelHidden(int channel) const
+{
+    if (channel < 1 || channel > 16)
+        return false;
+    std::lock_guard lock(m_recordMutex);
+    return m_userRights.channelHidden[static_cast<size_t>(channel - 1)] == 1;
+}
+
+DvrSettings ConnectionState::settings() const
+{
+    std::lock_guard lock(m_settingsMutex);
+    return m_settings;
+}
+
+void ConnectionState::editSettings(const std::function<void(DvrSettings&)>& edit)
+{
+    std::lock_guard lock(m_settingsMutex);
+    edit(m_settings);
+}
+
+HealthReport ConnectionState::health() const
+{
+    std::lock_guard lock(m_healthMutex);
+    return m_health;
+}
+
+void ConnectionState::healthWindowClosed()
+{
+    m_healthReceived.store(false);
+    m_healthShown.store(false);
+}
+
+std::string ConnectionState::logText() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_logText;
+}
+
+uint8_t ConnectionState::eventIcon(int channel) const
+{
+    if (channel < 1 || channel > 16)
+        return kIconNone;
+    std::lock_guard lock(m_eventMutex);
+    return m_eventIcons[static_cast<size_t>(channel)];
+}
+
+EventIcons ConnectionState::eventIcons() const
+{
+    std::lock_guard lock(m_eventMutex);
+    return m_eventIcons;
+}
+
+void ConnectionState::clearEventIcons()
+{
+    std::lock_guard lock(m_eventMutex);
+    m_eventIcons.fill(kIconNone);
+}
+
+int ConnectionState::eventChannel(EventKind kind) const
+{
+    std::lock_guard lock(m_eventMutex);
+    return slot(kind).channel;
+}
+
+std::string ConnectionState::eventText(EventKind kind) const
+{
+    std::lock_guard lock(m_eventMutex);
+    return slot(kind).text;
+}
+
+bool ConnectionState::takePopupDue(EventKind kind)
+{
+    return popupDueFlag(kind).exchange(false);
+}
+
+bool ConnectionState::popupOpen(EventKind kind) const
+{
+    return kind == EventKind::Alarm ? m_alarmPopupOpen.load() : m_motionPopupOpen.load();
+}
+
+void ConnectionState::popupOpened(EventKind kind)
+{
+    popupOpenFlag(kind).store(true);
+}
+
+void ConnectionState::popupClosed(EventKind kind)
+{
+    popupOpenFlag(kind).store(false);
+    std::lock_guard lock(m_eventMutex);
+    slot(kind).channel = -1;
+}
+
+} // namespace dvr

@@ -1,0 +1,182 @@
+#pragma once
+// What the main window's recorder connection knows and the window, its dialogs
+// and the stream threads read: the connection flags, the login results, the
+// settings mirror, the health report, the log text, the event icons and the
+// pop-up requests.
+//
+// Every field is either atomic or behind a mutex; the accessors hand out
+// copies. Who writes what:
+//   connection flags (connecting, connected, liveOpen), isAdmin, channel counts,
+//   model, firmware number, logout time, UserRights, DvrInfo
+//       - RecorderConnection: Connect/Reconnect/Disconnect on the UI thread, the
+//         login chain on the receiver thread
+//   DvrSettings     - receiver (replies), UI thread (the setup pages: editSettings)
+//   setup complete, answer pending, health, log text
+//       - receiver sets; UI thread takes or clears
+//   event icons, alarm/motion channel and text, pop-up due
+//       - receiver sets; UI thread clears (one-channel layout, pop-up closed)
+//   pop-up open, searching, health shown/received, log view shown
+//       - UI thread; the receiver reads them (and sets the shown flags)
+// Texts from the recorder (log text, version texts) are plain text.
+
+#include "viewer/connection/DispatchRules.h"
+#include "viewer/protocol/DvrInfo.h"
+#include "viewer/protocol/DvrSettings.h"
+#include "viewer/protocol/HealthReport.h"
+#include "viewer/protocol/UserRights.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace dvr {
+
+enum class UserRight { Setup, Search, Ptz };
+
+class ConnectionState {
+public:
+    // --- connection flags ---
+    bool connecting() const { return m_connecting.load(); }
+    bool connected() const { return m_connected.load(); }
+    // The live view has opened: events are handled from then on.
+    bool liveOpen() const { return m_liveOpen.load(); }
+    bool isAdmin() const { return m_isAdmin.load(); }
+    // The remote search owns the recorder (set by the window around it).
+    bool searching() const { return m_searching.load(); }
+    void setSearching(bool on) { m_searching.store(on); }
+
+    // --- login results ---
+    // Channels of the recorder: 4, 8 or 16 once known (the layout and Disconnect use it).
+    int channelCount() const { return m_channelCount.load(); }
+    // The copy that the receiver's event handling and the stream threads use:
+    // 0 from the information request until the reply has been accepted.
+    int sharedChannelCount() const { return m_sharedChannelCount.load(); }
+    uint32_t dvrModel() const { return m_dvrModel.load(); }
+    // Firmware number from the version text (e.g. 157); stream time stamps are
+    // UTC from 157 on.
+    int32_t dvrVersion() const { return m_dvrVersion.load(); }
+    // Inactivity time of the user in milliseconds; 0: none.
+    int32_t logoutTime() const { return m_logoutTime.load(); }
+    UserRights userRights() const;
+    DvrInfo dvrInfo() const;
+    // The administrator has every right; another user the rights byte 1.
+    bool hasRight(UserRight right) const;
+    // Channel c (1..16) is hidden from this user.
+    bool channelHidden(int channel) const;
+
+    // --- settings mirror ---
+    DvrSettings settings() const;
+    // Runs `edit` on the mirror under its lock (UI thread: the setup pages).
+    void editSettings(const std::function<void(DvrSettings&)>& edit);
+
+    // --- setup and set-group answers ---
+    // The settings asked for by REMOTE_SETUP have all arrived; clears the flag.
+    bool takeSetupComplete() { return m_setupComplete.exchange(false); }
+    bool answerPending() const { return m_answerPending.load(); }
+    void setAnswerPending(bool pending) { m_answerPending.store(pending); }
+
+    // --- health report ---
+    HealthReport health() const;
+    bool healthReceived() const { return m_healthReceived.load(); }
+    void clearHealthReceived() { m_healthReceived.store(false); }
+    bool healthShown() const { return m_healthShown.load(); }
+    // The health window was closed: clears the received and shown flags.
+    void healthWindowClosed();
+
+    // --- log text ---
+    std::string logText() const;
+    bool logViewShown() const { return m_logViewShown.load(); }
+    void logViewClosed() { m_logViewShown.store(false); }
+
+    // --- events ---
+    // Icon code of channel c (1..16): 0 none, 1 alarm, 2 motion, 3 both.
+    uint8_t eventIcon(int channel) const;
+    EventIcons eventIcons() const;
+    void clearEventIcons();
+    // The pop-up's channel (-1 when none) and text.
+    int eventChannel(EventKind kind) const;
+    std::string eventText(EventKind kind) const;
+    // A pop-up of that kind is due; clears the flag.
+    bool takePopupDue(EventKind kind);
+    // Whether a pop-up of that kind is due, leaving the flag as it is.
+    bool popupDue(EventKind kind) const
+    {
+        return (kind == EventKind::Alarm ? m_alarmPopupDue : m_motionPopupDue).load();
+    }
+    bool popupOpen(EventKind kind) const;
+    // The window opened the pop-up of that kind.
+    void popupOpened(EventKind kind);
+    // The pop-up was destroyed: not open, and its channel back to -1.
+    void popupClosed(EventKind kind);
+
+private:
+    friend class RecorderConnection;
+    friend class ControlReceiver;
+
+    struct EventSlot {
+        int channel = -1;
+        std::string text;
+    };
+
+    EventSlot& slot(EventKind kind) { return kind == EventKind::Alarm ? m_alarm : m_motion; }
+    const EventSlot& slot(EventKind kind) const
+    {
+        return kind == EventKind::Alarm ? m_alarm : m_motion;
+    }
+    std::atomic<bool>& popupDueFlag(EventKind kind)
+    {
+        return kind == EventKind::Alarm ? m_alarmPopupDue : m_motionPopupDue;
+    }
+    std::atomic<bool>& popupOpenFlag(EventKind kind)
+    {
+        return kind == EventKind::Alarm ? m_alarmPopupOpen : m_motionPopupOpen;
+    }
+
+    // Connection flags: RecorderConnection and its receiver.
+    std::atomic<bool> m_connecting{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_liveOpen{false};
+    std::atomic<bool> m_isAdmin{false};
+    std::atomic<bool> m_searching{false}; // UI thread
+
+    // Login chain (receiver thread; m_logoutTime also cleared at its start).
+    std::atomic<int> m_channelCount{0};
+    std::atomic<int> m_sharedChannelCount{0};
+    std::atomic<uint32_t> m_dvrModel{0};
+    std::atomic<int32_t> m_dvrVersion{0};
+    std::atomic<int32_t> m_logoutTime{0};
+
+    mutable std::mutex m_recordMutex; // guards m_userRights and m_dvrInfo
+    UserRights m_userRights;
+    DvrInfo m_dvrInfo;
+
+    mutable std::mutex m_settingsMutex; // guards m_settings
+    DvrSettings m_settings;
+
+    std::atomic<bool> m_setupRequested{false}; // UI sets with the request, receiver takes
+    std::atomic<bool> m_setupComplete{false};
+    std::atomic<bool> m_answerPending{false};
+
+    mutable std::mutex m_healthMutex; // guards m_health
+    HealthReport m_health;
+    std::atomic<bool> m_healthReceived{false};
+    std::atomic<bool> m_healthShown{false};
+
+    mutable std::mutex m_logMutex; // guards m_logText
+    std::string m_logText;
+    std::atomic<bool> m_logViewShown{false};
+
+    mutable std::mutex m_eventMutex; // guards m_eventIcons, m_alarm, m_motion
+    EventIcons m_eventIcons{};
+    EventSlot m_alarm;
+    EventSlot m_motion;
+    std::atomic<bool> m_alarmPopupDue{false};
+    std::atomic<bool> m_motionPopupDue{false};
+    std::atomic<bool> m_alarmPopupOpen{false}; // UI thread
+    std::atomic<bool> m_motionPopupOpen{false}; // UI thread
+};
+
+} // namespace dvr

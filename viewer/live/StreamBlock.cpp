@@ -1,0 +1,43 @@
+#include "viewer/live/StreamBlock.h"
+
+#include "media/RecordedFrameHeader.h"
+#include "media/VolPrefix.h"
+
+namespace dvr {
+
+std::optional<uint32_t> parseStreamBlockLength(std::span<const uint8_t, kBlockLengthDigits> digits)
+{
+    uint32_t value = 0;
+    for (const uint8_t c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return value;
+}
+
+BlockFrames checkBlockFrames(std::span<const uint8_t> block,
+                             const std::vector<FrameIndexEntry>& entries)
+{
+    uint64_t end = 0;
+    if (!entries.empty()) {
+        const FrameIndexEntry& last = entries.back();
+        end = uint64_t{last.offset} + RecordedFrameHeader::SIZE + last.length;
+    }
+    if (end > block.size())
+        return BlockFrames::Overrun;
+    uint64_t position = end;
+    const size_t remaining = block.size() - static_cast<size_t>(position);
+    if (VolPrefix::isAt(block.data() + position, remaining)) {
+        if (remaining < VolPrefix::SIZE)
+            return BlockFrames::Overrun;
+        position += VolPrefix::SIZE;
+    }
+    const size_t left = block.size() - static_cast<size_t>(position);
+    // A frame that fitted would have been taken by the scan: a header here is cut off.
+    if (left >= 2 && RecordedFrameHeader::hasSyncAt(block.data() + position))
+        return BlockFrames::Overrun;
+    return BlockFrames::Whole;
+}
+
+} // namespace dvr
