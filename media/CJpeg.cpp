@@ -9,22 +9,26 @@
 namespace {
 
 // The natural (row-major) place of each zig-zag position.
+// clang-format off
 constexpr std::array<uint8_t, 64> kZigZag = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
     12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
     35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
     58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
+// clang-format on
 
 // The quantisation tables in zig-zag order, written to the file and used as
 // they are. The luminance table differs from T.81 Annex K.1 at zig-zag
 // positions 22 (36), 42 (66) and 43 (57); the chrominance table is K.2's.
+// clang-format off
 constexpr std::array<uint8_t, 64> kLuminanceTable = {
     16,  11,  12,  14,  12,  10,  16,  14,  13,  14,  18,  17,  16,  19,  24,  40,
     26,  24,  22,  22,  24,  49,  36,  37,  29,  40,  58,  51,  61,  60,  57,  51,
     56,  55,  64,  72,  92,  78,  64,  68,  87,  69,  66,  57,  80,  109, 81,  87,
     95,  98,  103, 104, 103, 62,  77,  113, 121, 112, 100, 120, 92,  101, 103, 99,
 };
+// clang-format on
 constexpr std::array<uint8_t, 64> kChrominanceTable = [] {
     std::array<uint8_t, 64> table{};
     constexpr uint8_t head[] = {17, 18, 18, 24, 21, 24, 47, 26, 26, 47, 99, 66, 56, 66};
@@ -215,8 +219,8 @@ void putHeaders(std::vector<uint8_t>& out, int width, int height)
 {
     putMarker(out, 0xD8); // SOI
 
-    const std::pair<uint8_t, const std::array<uint8_t, 64>*> tables[] = {
-        {0, &kLuminanceTable}, {1, &kChrominanceTable}};
+    const std::pair<uint8_t, const std::array<uint8_t, 64>*> tables[] = {{0, &kLuminanceTable},
+                                                                         {1, &kChrominanceTable}};
     for (const auto& [id, table] : tables) {
         putMarker(out, 0xDB); // DQT
         putBig16(out, 2 + 1 + 64);
@@ -268,7 +272,8 @@ void transformBlock(const int16_t* samples, std::size_t stride,
     float products[8][8][8];
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
-            const float f = samples[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)];
+            const float f =
+                samples[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)];
             for (int v = 0; v < 8; ++v)
                 products[y][x][v] = f * kCos[v][x];
         }
@@ -371,7 +376,8 @@ std::vector<uint8_t> CJpeg::Encode(int width, int height, uint8_t* rows)
             const double b = pixel[0];
             const double g = pixel[1];
             const double r = pixel[2];
-            const auto luma = static_cast<float>(double(kYr) * r + double(kYg) * g + double(kYb) * b);
+            const auto luma =
+                static_cast<float>(double(kYr) * r + double(kYg) * g + double(kYb) * b);
             const auto cb = static_cast<float>(-double(kCbR) * r - double(kCbG) * g +
                                                double(kCbB) * b + double(kChromaOffset));
             const auto cr = static_cast<float>(double(kCrR) * r - double(kCrG) * g -

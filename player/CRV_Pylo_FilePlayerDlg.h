@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 
+class BmpDisplay;
 class CChildWindow;
 class CIDXDLG;
 class CSkinButton;
@@ -95,6 +96,8 @@ public:
     QProgressBar* ProgressBar() const { return m_progressBar; }
     QLabel* StatusLabel() const { return m_statusLabel; }
     CIDXDLG& IndexDialog() const { return *m_indexDialog; }
+    // The capture dialog that CAPTURE runs.
+    BmpDisplay& CaptureDialog() const { return *m_capture; }
     // The video window of channel 1..16 (null for another number).
     CChildWindow* ChannelWindow(int channel) const;
 
@@ -134,6 +137,9 @@ public:
     void OnFastBackward(); // <<
     void OnSpeedUp();      // the hidden "+"
     void OnSpeedDown();    // the hidden "-"
+    // CAPTURE: the video area to C:\Capture.bmp and into the capture dialog,
+    // which runs modally.
+    void OnCapture();
     // The time bar (1061) and the volume bar (1081): a drag goes on, a drag ended.
     void OnSliderMoving(int controlId, int position);
     void OnSliderMoved(int controlId, int position);
@@ -177,6 +183,8 @@ private:
     void StartEngine();
     // The hidden "+" and "-" (they have no place on the skin).
     void CreateHiddenSpeedButtons();
+    // The capture dialog and the CAPTURE button.
+    void CreateCaptureDialog();
 
     // --- timers ---
     void OnTimer(int id);
@@ -228,6 +236,7 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusLabel = nullptr;
     CIDXDLG* m_indexDialog = nullptr;
+    BmpDisplay* m_capture = nullptr; // a child of the window
     // Index = channel, entry 0 unused. Children of the window: they go after
     // the engine has joined the threads that draw into them.
     std::array<CChildWindow*, dvr::player::CHANNEL_COUNT + 1> m_channelWindow{};

@@ -139,6 +139,7 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     m_live->setLocalSettings(m_settings);
 
     CreateEventLog();
+    CreateCaptureDialog();
     m_timers.SetTimer(dvr::kRepaintTimerId, m_connection->timing().repaintDelay);
 }
 

@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 
+class CCapture;
 class CChildWindow;
 class CSkinButton;
 class FixedDrawing;
@@ -74,6 +75,8 @@ public:
     // Video window k (0..15), the pane of channel k + 1.
     CChildWindow* VideoWindow(int k) const;
     CAddressList& AddressList() { return m_addressList; }
+    // The capture dialog that CAPTURE runs.
+    CCapture& CaptureDialog() const { return *m_capture; }
 
     // --- fixed drawings ---
     void SetStatusText(const QString& text);
@@ -102,6 +105,9 @@ public:
     void OnPower();
     void OnRemoteSetup();
     void OnRemoteSearch();
+    // CAPTURE: the video area to C:\Capture.bmp and into the capture dialog,
+    // which runs modally (nothing while the remote search owns the recorder).
+    void OnCapture();
     // The layout buttons (1, 4, 6, 8, 10, 16 panes), a channel box (1..16),
     // a click and a double-click on pane `index` (0..15).
     void OnSplit(int layout);
@@ -154,6 +160,8 @@ private:
     void ConnectAudioControls();
     void CreateVideoWindows();
     void CreateEventLog();
+    // The capture dialog and the CAPTURE button.
+    void CreateCaptureDialog();
 
     // --- timers ---
     void OnTimer(int id);
@@ -232,6 +240,7 @@ private:
     FixedDrawing* m_presetDrawing = nullptr;
 
     CAddressList m_addressList;
+    CCapture* m_capture = nullptr; // a child of the window
     CMyConfig m_config;
     IniSettings m_settings;
     // Any thread writes lines; it outlives the connection that writes them.

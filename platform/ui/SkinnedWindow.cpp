@@ -89,9 +89,13 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove:
         if (m_dragging) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint cursor = mouse->globalPosition().toPoint();
+            if (!m_keepOnScreen) {
+                m_window->move(m_dragFrame.topLeft() + (cursor - m_dragCursor));
+                return true;
+            }
             const QScreen* screen = screenOf(m_window);
-            const auto topLeft = DraggedTopLeft(m_dragFrame, m_dragCursor,
-                                                mouse->globalPosition().toPoint(),
+            const auto topLeft = DraggedTopLeft(m_dragFrame, m_dragCursor, cursor,
                                                 screen ? screen->geometry() : QRect());
             if (topLeft)
                 m_window->move(*topLeft);

@@ -2,7 +2,8 @@
 // What every skinned window of the programs has in common: no caption and no
 // border, the size and background of its skin picture, the outline of its
 // mask, a place in the middle of the screen, and dragging by its surface
-// (within the screen, since there is no caption to drag). Attach one to a
+// (within the screen unless asked otherwise, since there is no caption to
+// drag). Attach one to a
 // window before it is shown.
 
 #include <QImage>
@@ -45,6 +46,10 @@ public:
     // Enter and Escape neither close the window nor press a button.
     void SwallowEnterAndEscape(bool swallow) { m_swallowKeys = swallow; }
 
+    // Whether a drag stops where the window would leave the screen (the
+    // default); when not, the window follows the cursor anywhere.
+    void KeepOnScreen(bool keep) { m_keepOnScreen = keep; }
+
     bool IsDragging() const { return m_dragging; }
 
 signals:
@@ -59,6 +64,7 @@ private:
     QWidget* m_window;
     QPixmap m_background;
     bool m_swallowKeys = false;
+    bool m_keepOnScreen = true;
     bool m_dragging = false;
     QPoint m_dragCursor;
     QRect m_dragFrame;

@@ -18,10 +18,12 @@ using Bytes = std::vector<uint8_t>;
 using dvr::test::RgbPicture;
 
 // The quantisation tables as the file must carry them (zig-zag order).
+// clang-format off
 const Bytes kLuminance = {
     16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40, 26, 24, 22, 22, 24, 49,
     36, 37, 29, 40, 58, 51, 61, 60, 57, 51, 56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 66, 57,
     80, 109, 81, 87, 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
+// clang-format on
 Bytes chrominance()
 {
     Bytes table = {17, 18, 18, 24, 21, 24, 47, 26, 26, 47, 99, 66, 56, 66};
@@ -29,10 +31,12 @@ Bytes chrominance()
     return table;
 }
 // T.81 Figure 5: the natural place of each zig-zag position.
+// clang-format off
 const int kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                          12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
                          35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                          58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+// clang-format on
 
 // Our own walk over a JPEG file's markers.
 struct Segment {
@@ -262,8 +266,8 @@ TEST(CJpegTest, DjpegDecodesEveryPictureAndQualityFollowsCjpeg)
     struct Case {
         const char* name;
         RgbPicture picture;
-        double floor;       // the least PSNR of our file, dB
-        bool besideCjpeg;   // compared with cjpeg's file
+        double floor;     // the least PSNR of our file, dB
+        bool besideCjpeg; // compared with cjpeg's file
     };
     const Case cases[] = {
         {"gradient", dvr::test::gradientPicture(766, 574), 30.0, false},
@@ -293,10 +297,10 @@ TEST(CJpegTest, DjpegDecodesEveryPictureAndQualityFollowsCjpeg)
         const auto ppm = dir / (std::string(c.name) + ".ppm");
         const auto reference = dir / (std::string(c.name) + "-cjpeg.jpg");
         ASSERT_TRUE(dvr::test::writePpm(ppm, c.picture));
-        const dvr::test::ToolResult cjpeg = dvr::test::runTool(
-            "cjpeg -qtables '" + (dir / "tables.txt").string() +
-            "' -quality 50 -sample 1x1 -outfile '" + reference.string() + "' '" + ppm.string() +
-            "'");
+        const dvr::test::ToolResult cjpeg =
+            dvr::test::runTool("cjpeg -qtables '" + (dir / "tables.txt").string() +
+                               "' -quality 50 -sample 1x1 -outfile '" + reference.string() + "' '" +
+                               ppm.string() + "'");
         ASSERT_EQ(cjpeg.exitCode, 0) << cjpeg.output;
         const dvr::test::DjpegResult theirs = dvr::test::decodeWithDjpeg(reference);
         ASSERT_TRUE(theirs.picture);
