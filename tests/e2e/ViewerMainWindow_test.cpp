@@ -82,7 +82,8 @@ TEST(ViewerMainWindow, EverySkinButtonSitsOnItsRectangleWithItsText)
     ViewerTestEnvironment env;
     CRV_PYLO_NetViewerDlg window;
 
-    const auto buttons = window.findChildren<CSkinButton*>();
+    // The window's own buttons (its dialogs, children too, have theirs).
+    const auto buttons = window.findChildren<CSkinButton*>(Qt::FindDirectChildrenOnly);
     EXPECT_EQ(buttons.size(), 41);
     std::set<int> seen;
     for (const dvr::skin::ButtonPlace& place : layout::MainButtons) {
