@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace dvr {
+namespace dvr::setup {
 
 namespace {
 
@@ -93,4 +93,4 @@ void FrameRateBudget::BalanceFrameRates(RecordSettings& record, int protectedCha
     }
 }
 
-} // namespace dvr
+} // namespace dvr::setup

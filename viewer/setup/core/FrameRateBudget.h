@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace dvr {
+namespace dvr::setup {
 
 class FrameRateBudget {
 public:
@@ -51,4 +51,4 @@ private:
     bool m_pal;
 };
 
-} // namespace dvr
+} // namespace dvr::setup

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace dvr {
+namespace dvr::setup {
 
 inline constexpr uint32_t kCellNone = 0;
 inline constexpr uint32_t kCellRed = 0x0000FF;  // RGB(255, 0, 0)
@@ -38,4 +38,4 @@ constexpr bool insideGrid(GridCell cell, int rows, int cols)
     return cell.row >= 0 && cell.row < rows && cell.col >= 0 && cell.col < cols;
 }
 
-} // namespace dvr
+} // namespace dvr::setup

@@ -10,10 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
-#include <vector>
 
-namespace dvr {
+namespace dvr::setup {
 
 // The selection of a list without one.
 inline constexpr int kNoSelection = -1;
@@ -80,24 +78,7 @@ constexpr ListTexts frameRateTexts(bool pal)
     return pal ? ListTexts(kPalFrameRateTexts) : ListTexts(kNtscFrameRateTexts);
 }
 
-// The number of entries of a channel list: 4, 8 when the recorder has more than
-// 4 channels, 16 when it has more than 8.
-constexpr int channelListSize(int channelCount)
-{
-    return channelCount > 8 ? 16 : channelCount > 4 ? 8 : 4;
-}
-
-// "CH 1", "CH 2", ... for the channel lists of the Record, Motion Area and Event pages.
-std::vector<std::string> channelListTexts(int channelCount);
-
 // An index of the 16 entries of a per-channel array.
 constexpr bool isChannelIndex(int channel) { return channel >= 0 && channel < 16; }
 
-// The channel a page shows when it opens: the one it showed last, or the first
-// channel when that one is not in this recorder's list.
-constexpr int openingChannel(int remembered, int channelCount)
-{
-    return remembered >= 0 && remembered < channelListSize(channelCount) ? remembered : 0;
-}
-
-} // namespace dvr
+} // namespace dvr::setup

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace dvr {
+namespace dvr::setup {
 
 struct EventChoices {
     int quality = kNoSelection;
@@ -31,7 +31,7 @@ struct EventChoices {
     bool operator==(const EventChoices&) const = default;
 };
 
-class EventPage {
+class EventPageModel {
 public:
     int channel() const { return m_channel; }
     EventChoices& choices() { return m_choices; }
@@ -56,4 +56,4 @@ private:
     EventChoices m_choices;
 };
 
-} // namespace dvr
+} // namespace dvr::setup

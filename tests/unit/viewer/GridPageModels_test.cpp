@@ -1,5 +1,5 @@
-#include "viewer/setup/core/MotionPage.h"
-#include "viewer/setup/core/SchedulePage.h"
+#include "viewer/setup/core/MotionPageModel.h"
+#include "viewer/setup/core/SchedulePageModel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,32 +10,32 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using dvr::GridCell;
-using dvr::MotionPage;
-using dvr::SchedulePage;
-using dvr::ScheduleKind;
+using dvr::setup::GridCell;
+using dvr::setup::MotionPageModel;
+using dvr::setup::SchedulePageModel;
+using dvr::setup::ScheduleKind;
 
 constexpr uint32_t kRed = 0x0000FF;  // RGB(255, 0, 0) as a COLORREF
 constexpr uint32_t kBlue = 0xFF0000; // RGB(0, 0, 255)
 
-void drag(MotionPage& page, GridCell from, GridCell to)
+void drag(MotionPageModel& page, GridCell from, GridCell to)
 {
     page.OnGridMouseDown(from);
     page.OnGridMouseUp(to);
 }
 
-void drag(SchedulePage& page, GridCell from, GridCell to)
+void drag(SchedulePageModel& page, GridCell from, GridCell to)
 {
     page.OnGridMouseDown(from);
     page.OnGridMouseUp(to);
 }
 
 // The cells (row * 11 + col) that are red.
-std::set<int> redCells(const MotionPage& page)
+std::set<int> redCells(const MotionPageModel& page)
 {
     std::set<int> red;
-    for (int r = 0; r < MotionPage::kRows; ++r)
-        for (int c = 0; c < MotionPage::kCols; ++c)
+    for (int r = 0; r < MotionPageModel::kRows; ++r)
+        for (int c = 0; c < MotionPageModel::kCols; ++c)
             if (page.cellColor(r, c) == kRed)
                 red.insert(r * 11 + c);
     return red;
@@ -50,10 +50,10 @@ std::set<int> rectangle(int r0, int r1, int c0, int c1)
     return cells;
 }
 
-TEST(MotionPage, DragsFlipTheirRectangleInEitherDirection)
+TEST(MotionPageModel, DragsFlipTheirRectangleInEitherDirection)
 {
     DvrSettings s;
-    MotionPage page;
+    MotionPageModel page;
     page.Open(s, 0);
 
     drag(page, {4, 4}, {4, 4}); // a click flips one cell
@@ -81,14 +81,14 @@ TEST(MotionPage, DragsFlipTheirRectangleInEitherDirection)
     EXPECT_EQ(redCells(page), before);
 }
 
-TEST(MotionPage, MasksGoBackAsZeroOrOneAndOtherChannelsUnchanged)
+TEST(MotionPageModel, MasksGoBackAsZeroOrOneAndOtherChannelsUnchanged)
 {
     DvrSettings s;
     s.motionArea.area[2][0] = 2;   // shown red, sent as 1
     s.motionArea.area[2][109] = 0xFF;
     s.motionArea.area[1][5] = 1;
     s.motionArea.area[9][50] = 9;  // beyond a 4-channel recorder: goes back as it came
-    MotionPage page;
+    MotionPageModel page;
     page.Open(s, 2);
     EXPECT_EQ(redCells(page), (std::set<int>{0, 109}));
 
@@ -124,10 +124,10 @@ std::map<int, uint8_t> setBytes(const dvr::Message& m)
     return set;
 }
 
-TEST(SchedulePage, MondayToFridayEightToFive)
+TEST(SchedulePageModel, MondayToFridayEightToFive)
 {
     DvrSettings s;
-    SchedulePage page(ScheduleKind::Weekly);
+    SchedulePageModel page(ScheduleKind::Weekly);
     page.Open(s);
     page.OnSelectPaintValue(1); // "Record"
     drag(page, {2, 9}, {6, 18});
@@ -148,13 +148,13 @@ TEST(SchedulePage, MondayToFridayEightToFive)
     EXPECT_EQ(expected.size(), 50u);
 }
 
-TEST(SchedulePage, HeaderCellsInDrags)
+TEST(SchedulePageModel, HeaderCellsInDrags)
 {
     struct Case {
         const char* what;
         GridCell from;
         GridCell to;
-        dvr::CellRange painted; // rows first..last, cols first..last; empty when last < first
+        dvr::setup::CellRange painted; // rows first..last, cols first..last; empty when last < first
     };
     const Case cases[] = {
         {"press on the header row", {0, 5}, {3, 8}, {}},
@@ -168,12 +168,12 @@ TEST(SchedulePage, HeaderCellsInDrags)
     };
     for (const Case& c : cases) {
         DvrSettings s;
-        SchedulePage page(ScheduleKind::Weekly);
+        SchedulePageModel page(ScheduleKind::Weekly);
         page.Open(s);
         page.OnSelectPaintValue(2);
         drag(page, c.from, c.to);
         for (int r = 0; r < page.rows(); ++r) {
-            for (int k = 0; k < SchedulePage::kCols; ++k) {
+            for (int k = 0; k < SchedulePageModel::kCols; ++k) {
                 const bool inside = r >= c.painted.firstRow && r <= c.painted.lastRow &&
                                     k >= c.painted.firstCol && k <= c.painted.lastCol;
                 EXPECT_EQ(page.cellColor(r, k), inside ? kBlue : 0u)
@@ -183,7 +183,7 @@ TEST(SchedulePage, HeaderCellsInDrags)
     }
 }
 
-TEST(SchedulePage, MonthlyGridAndItsCodings)
+TEST(SchedulePageModel, MonthlyGridAndItsCodings)
 {
     DvrSettings s;
     s.schedule.month[30][0] = 1;
@@ -191,7 +191,7 @@ TEST(SchedulePage, MonthlyGridAndItsCodings)
     s.schedule.month[0][0] = 7;  // none of None, Record, Event: no colour
     s.schedule.month[0][1] = 9;  // the same, but painted over below
     s.schedule.week[0][0] = 2;   // the weekly schedule is not the monthly page's
-    SchedulePage page(ScheduleKind::Monthly);
+    SchedulePageModel page(ScheduleKind::Monthly);
     page.Open(s);
     EXPECT_EQ(page.rows(), 32);
     EXPECT_EQ(page.cornerText(), "Day/Time");
@@ -214,15 +214,15 @@ TEST(SchedulePage, MonthlyGridAndItsCodings)
     EXPECT_EQ(s.schedule.week[0][0], 2);
 }
 
-TEST(SchedulePage, WeeklyTextsAndPaintValueKeptByThePage)
+TEST(SchedulePageModel, WeeklyTextsAndPaintValueKeptByThePage)
 {
-    SchedulePage weekly(ScheduleKind::Weekly);
-    SchedulePage monthly(ScheduleKind::Monthly);
+    SchedulePageModel weekly(ScheduleKind::Weekly);
+    SchedulePageModel monthly(ScheduleKind::Monthly);
     EXPECT_EQ(weekly.paintValue(), 0);
     EXPECT_EQ(weekly.cornerText(), "Week/Time");
     EXPECT_EQ(weekly.dayText(0), "SUN");
     EXPECT_EQ(weekly.dayText(6), "SAT");
-    EXPECT_EQ(SchedulePage::hourText(23), "23");
+    EXPECT_EQ(SchedulePageModel::hourText(23), "23");
     weekly.OnSelectPaintValue(2);
     weekly.OnSelectPaintValue(-1); // a list without a selection keeps the value
     DvrSettings s;

@@ -1,4 +1,4 @@
-#include "viewer/setup/core/SubUserPage.h"
+#include "viewer/setup/core/SubUserPageModel.h"
 
 #include "viewer/protocol/WireRecord.h"
 
@@ -10,9 +10,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using dvr::SubUserPage;
+using dvr::setup::SubUserPageModel;
 
-void setIds(SubUserPage& page, const std::vector<std::string>& ids)
+void setIds(SubUserPageModel& page, const std::vector<std::string>& ids)
 {
     for (std::size_t k = 0; k < ids.size(); ++k)
         page.rows()[k].userId = ids[k];
@@ -24,7 +24,7 @@ std::vector<std::string> distinctIds()
             "user6", "user7", "user8", "user9", "user10"};
 }
 
-TEST(SubUserPage, IdsThatClashAreRefusedAndStayInTheMirror)
+TEST(SubUserPageModel, IdsThatClashAreRefusedAndStayInTheMirror)
 {
     struct Case {
         const char* what;
@@ -41,12 +41,12 @@ TEST(SubUserPage, IdsThatClashAreRefusedAndStayInTheMirror)
         DvrSettings s;
         s.subUser.setup.fill(1);
         s.subUser.timeout.fill(3);
-        SubUserPage page;
+        SubUserPageModel page;
         page.Open(s);
         setIds(page, c.ids);
         page.rows()[0].setup = false;
         page.rows()[0].timeout = 5;
-        const SubUserPage::UpdateResult result = page.OnUpdate(s);
+        const SubUserPageModel::UpdateResult result = page.OnUpdate(s);
         EXPECT_TRUE(result.duplicate) << c.what;
         EXPECT_TRUE(result.group.empty()) << c.what;
         for (std::size_t k = 0; k < 10; ++k)
@@ -54,16 +54,16 @@ TEST(SubUserPage, IdsThatClashAreRefusedAndStayInTheMirror)
         EXPECT_EQ(s.subUser.setup[0], 1) << c.what; // the rights are not stored
         EXPECT_EQ(s.subUser.timeout[0], 3) << c.what;
     }
-    EXPECT_STREQ(dvr::kDuplicateUserIdText, "Duplicate User ID");
+    EXPECT_STREQ(dvr::setup::kDuplicateUserIdText, "Duplicate User ID");
 }
 
-TEST(SubUserPage, DistinctIdsSendTheSixSettings)
+TEST(SubUserPageModel, DistinctIdsSendTheSixSettings)
 {
     DvrSettings s;
     s.subUser.timeout[9] = 8; // outside the list: kept
-    SubUserPage page;
+    SubUserPageModel page;
     page.Open(s);
-    EXPECT_EQ(page.rows()[9].timeout, dvr::kNoSelection);
+    EXPECT_EQ(page.rows()[9].timeout, dvr::setup::kNoSelection);
     setIds(page, distinctIds());
     page.rows()[0].userId = "ABCDEFGH"; // eight characters
     page.rows()[1].setup = true;
@@ -71,7 +71,7 @@ TEST(SubUserPage, DistinctIdsSendTheSixSettings)
     page.rows()[3].ptz = true;
     page.rows()[4].network = true;
     page.rows()[3].timeout = 4; // "30"
-    const SubUserPage::UpdateResult result = page.OnUpdate(s);
+    const SubUserPageModel::UpdateResult result = page.OnUpdate(s);
     ASSERT_FALSE(result.duplicate);
     const std::vector<CommandCode> codes{0x13000023, 0x13000024, 0x13000025,
                                          0x13000026, 0x13000027, 0x13000028};
@@ -94,7 +94,7 @@ TEST(SubUserPage, DistinctIdsSendTheSixSettings)
 
 // An id the recorder reports without a NUL fills its whole field: it is read
 // to the end of the field, never beyond, and written back within it.
-TEST(SubUserPage, IdsWithoutTerminatorStayWithinTheirField)
+TEST(SubUserPageModel, IdsWithoutTerminatorStayWithinTheirField)
 {
     DvrSettings s;
     const std::string full = "0123456789abcdef";
@@ -104,13 +104,13 @@ TEST(SubUserPage, IdsWithoutTerminatorStayWithinTheirField)
             dvr::setFieldText(s.subUser.userId[k], "id" + std::to_string(k));
     }
     std::copy(full.begin(), full.end(), s.subUser.userId[9].begin());
-    SubUserPage page;
+    SubUserPageModel page;
     page.Open(s);
     EXPECT_EQ(page.rows()[4].userId, full);
     EXPECT_EQ(page.rows()[9].userId, full);
     page.rows()[9].userId = full + "overflow"; // longer than the field
     page.rows()[9].userId[0] = 'X';
-    const SubUserPage::UpdateResult result = page.OnUpdate(s);
+    const SubUserPageModel::UpdateResult result = page.OnUpdate(s);
     ASSERT_FALSE(result.duplicate);
     const Bytes& ids = result.group[0].body;
     EXPECT_EQ(std::string(ids.begin() + 64, ids.begin() + 80), full);

@@ -1,5 +1,5 @@
-#include "viewer/setup/core/EventPage.h"
-#include "viewer/setup/core/RecordPage.h"
+#include "viewer/setup/core/EventPageModel.h"
+#include "viewer/setup/core/RecordPageModel.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using dvr::FrameRateBudget;
-using dvr::RecordPage;
+using dvr::setup::FrameRateBudget;
+using dvr::setup::RecordPageModel;
 
 Bytes channelBytes(std::initializer_list<uint8_t> first)
 {
@@ -43,12 +43,12 @@ DvrSettings recorderSettings()
     return s;
 }
 
-TEST(RecordPage, UpdateSendsTheRecordGroupInOrderAndTheRatesAsEventRates)
+TEST(RecordPageModel, UpdateSendsTheRecordGroupInOrderAndTheRatesAsEventRates)
 {
     DvrSettings s = recorderSettings();
-    RecordPage page(FrameRateBudget(16, 22, true));
+    RecordPageModel page(FrameRateBudget(16, 22, true));
     page.Open(s, 1); // channel 2
-    EXPECT_EQ(page.choices(), (dvr::RecordChoices{0, 0, 1, 1, 2, 3, 1, 0, 1}));
+    EXPECT_EQ(page.choices(), (dvr::setup::RecordChoices{0, 0, 1, 1, 2, 3, 1, 0, 1}));
 
     page.choices().quality = 4;
     page.choices().audio = 1;
@@ -80,15 +80,15 @@ TEST(RecordPage, UpdateSendsTheRecordGroupInOrderAndTheRatesAsEventRates)
     EXPECT_EQ(s.record.quality[1], 4);
 
     // The Event page shows the copied rate afterwards.
-    dvr::EventPage event;
+    dvr::setup::EventPageModel event;
     event.Open(s, 1);
     EXPECT_EQ(event.choices().frameRate, 3);
 }
 
-TEST(RecordPage, ChannelSwitchStoresTheOldChannelAndShowsTheNew)
+TEST(RecordPageModel, ChannelSwitchStoresTheOldChannelAndShowsTheNew)
 {
     DvrSettings s = recorderSettings();
-    RecordPage page(FrameRateBudget(4, 4, true));
+    RecordPageModel page(FrameRateBudget(4, 4, true));
     page.Open(s, 0);
     page.choices().quality = 4;
     page.choices().audio = 0;
@@ -111,13 +111,13 @@ TEST(RecordPage, ChannelSwitchStoresTheOldChannelAndShowsTheNew)
 // A change of resolution, rate or mode on the shown channel slows the others
 // down (highest channel first); the shown channel's list is not touched, and
 // switching channels shows the lowered rates.
-TEST(RecordPage, ChangesBalanceTheOtherChannels)
+TEST(RecordPageModel, ChangesBalanceTheOtherChannels)
 {
     DvrSettings s;
     s.system.videoFormat = 1;
     s.record.use = {1, 1, 1, 1};
     s.record.resolution = {1, 1, 1, 1}; // HALF at 25 fps: 4 x 50 = 200, the 4-channel budget
-    RecordPage page(FrameRateBudget(4, 4, true));
+    RecordPageModel page(FrameRateBudget(4, 4, true));
     page.Open(s, 0);
     page.OnResolutionChange(s, 0); // FULL: 250
     EXPECT_EQ(s.record.resolution[0], 0);
@@ -140,7 +140,7 @@ TEST(RecordPage, ChangesBalanceTheOtherChannels)
 
 // A reported value outside a list leaves the list without a selection; the
 // mirror's value is kept and sent as it came.
-TEST(RecordPage, ListsWithoutSelectionSendTheMirrorsValue)
+TEST(RecordPageModel, ListsWithoutSelectionSendTheMirrorsValue)
 {
     DvrSettings s = recorderSettings();
     s.record.quality[0] = 9;
@@ -148,13 +148,13 @@ TEST(RecordPage, ListsWithoutSelectionSendTheMirrorsValue)
     s.record.resolution[0] = 0xFF;
     s.record.stopKey = 5;
     s.record.scheduleUse = -1;
-    RecordPage page(FrameRateBudget(16, 22, true));
+    RecordPageModel page(FrameRateBudget(16, 22, true));
     page.Open(s, 0);
-    EXPECT_EQ(page.choices().quality, dvr::kNoSelection);
-    EXPECT_EQ(page.choices().frameRate, dvr::kNoSelection);
-    EXPECT_EQ(page.choices().resolution, dvr::kNoSelection);
-    EXPECT_EQ(page.choices().stopKey, dvr::kNoSelection);
-    EXPECT_EQ(page.choices().scheduleUse, dvr::kNoSelection);
+    EXPECT_EQ(page.choices().quality, dvr::setup::kNoSelection);
+    EXPECT_EQ(page.choices().frameRate, dvr::setup::kNoSelection);
+    EXPECT_EQ(page.choices().resolution, dvr::setup::kNoSelection);
+    EXPECT_EQ(page.choices().stopKey, dvr::setup::kNoSelection);
+    EXPECT_EQ(page.choices().scheduleUse, dvr::setup::kNoSelection);
 
     page.OnSelectChannel(s, 1);
     page.OnSelectChannel(s, 0);

@@ -1,4 +1,4 @@
-#include "viewer/setup/core/SubUserPage.h"
+#include "viewer/setup/core/SubUserPageModel.h"
 
 #include "viewer/connection/LoginRules.h"
 #include "viewer/protocol/ClientCommands.h"
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace dvr {
+namespace dvr::setup {
 
 namespace {
 
@@ -30,7 +30,7 @@ bool idsAcceptable(const SubUserSettings& subUser)
 
 } // namespace
 
-void SubUserPage::Open(const DvrSettings& settings)
+void SubUserPageModel::Open(const DvrSettings& settings)
 {
     const SubUserSettings& s = settings.subUser;
     for (std::size_t k = 0; k < m_rows.size(); ++k) {
@@ -44,7 +44,7 @@ void SubUserPage::Open(const DvrSettings& settings)
     }
 }
 
-SubUserPage::UpdateResult SubUserPage::OnUpdate(DvrSettings& settings)
+SubUserPageModel::UpdateResult SubUserPageModel::OnUpdate(DvrSettings& settings)
 {
     SubUserSettings& s = settings.subUser;
     for (std::size_t k = 0; k < m_rows.size(); ++k) {
@@ -70,4 +70,4 @@ SubUserPage::UpdateResult SubUserPage::OnUpdate(DvrSettings& settings)
     return {false, std::move(group)};
 }
 
-} // namespace dvr
+} // namespace dvr::setup

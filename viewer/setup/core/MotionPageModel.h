@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace dvr {
+namespace dvr::setup {
 
-class MotionPage {
+class MotionPageModel {
 public:
     static constexpr int kRows = 10;
     static constexpr int kCols = 11;
@@ -50,4 +50,4 @@ private:
     GridCell m_dragStart;
 };
 
-} // namespace dvr
+} // namespace dvr::setup

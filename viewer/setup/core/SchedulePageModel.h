@@ -19,17 +19,17 @@
 #include <string>
 #include <vector>
 
-namespace dvr {
+namespace dvr::setup {
 
 enum class ScheduleKind { Weekly, Monthly };
 
 inline constexpr std::array<const char*, 3> kPaintValueTexts{"None", "Record", "Event"};
 
-class SchedulePage {
+class SchedulePageModel {
 public:
     static constexpr int kCols = 25; // header column, hours 0..23
 
-    explicit SchedulePage(ScheduleKind kind) : m_kind(kind) {}
+    explicit SchedulePageModel(ScheduleKind kind) : m_kind(kind) {}
 
     ScheduleKind kind() const { return m_kind; }
     int days() const { return m_kind == ScheduleKind::Weekly ? 7 : 31; }
@@ -84,4 +84,4 @@ private:
     GridCell m_dragStart;
 };
 
-} // namespace dvr
+} // namespace dvr::setup

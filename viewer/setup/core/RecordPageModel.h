@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace dvr {
+namespace dvr::setup {
 
 struct RecordChoices {
     // Recorder-wide.
@@ -32,9 +32,9 @@ struct RecordChoices {
     bool operator==(const RecordChoices&) const = default;
 };
 
-class RecordPage {
+class RecordPageModel {
 public:
-    explicit RecordPage(FrameRateBudget budget) : m_budget(budget) {}
+    explicit RecordPageModel(FrameRateBudget budget) : m_budget(budget) {}
 
     const FrameRateBudget& budget() const { return m_budget; }
     int channel() const { return m_channel; }
@@ -66,4 +66,4 @@ private:
     RecordChoices m_choices;
 };
 
-} // namespace dvr
+} // namespace dvr::setup

@@ -1,4 +1,4 @@
-#include "viewer/setup/core/EventPage.h"
+#include "viewer/setup/core/EventPageModel.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using dvr::EventPage;
+using dvr::setup::EventPageModel;
 
-TEST(EventPage, FrameRateIsTakenOnlyWhenSlowerThanTheRecordRate)
+TEST(EventPageModel, FrameRateIsTakenOnlyWhenSlowerThanTheRecordRate)
 {
     DvrSettings s;
     s.record.frameRate[0] = 2;
     s.event.frameRate[0] = 3;
-    EventPage page;
+    EventPageModel page;
     page.Open(s, 0);
     ASSERT_EQ(page.choices().frameRate, 3);
 
@@ -33,13 +33,13 @@ TEST(EventPage, FrameRateIsTakenOnlyWhenSlowerThanTheRecordRate)
     EXPECT_EQ(page.OnUpdate(s)[1].body[0], 4);
 }
 
-TEST(EventPage, ListCodings)
+TEST(EventPageModel, ListCodings)
 {
     DvrSettings s;
     s.event.duration = {3, 1, 6, 0, 7};
     s.event.input = {0, 16, 17};
     s.event.triggerOut = {4, 5};
-    EventPage page;
+    EventPageModel page;
     page.Open(s, 0);
     EXPECT_EQ(page.choices().duration, 2); // reported 3 selects "2 MINUTE"
     EXPECT_EQ(page.choices().input, 0);
@@ -52,7 +52,7 @@ TEST(EventPage, ListCodings)
     EXPECT_EQ(s.event.input[0], 0);
     EXPECT_EQ(page.choices().duration, 0);
     EXPECT_EQ(page.choices().input, 16);
-    EXPECT_EQ(page.choices().triggerOut, dvr::kNoSelection);
+    EXPECT_EQ(page.choices().triggerOut, dvr::setup::kNoSelection);
 
     page.choices().duration = 5; // "5 MINUTE"
     page.OnSelectChannel(s, 2);
@@ -60,7 +60,7 @@ TEST(EventPage, ListCodings)
     EXPECT_EQ(s.event.triggerOut[1], 5); // no selection: the mirror's value stays
 
     // Reported values outside the lists (0 and 7 durations, input 17) stay.
-    EXPECT_EQ(page.choices().input, dvr::kNoSelection);
+    EXPECT_EQ(page.choices().input, dvr::setup::kNoSelection);
     page.OnSelectChannel(s, 3);
     page.OnSelectChannel(s, 4);
     const std::vector<dvr::Message> group = page.OnUpdate(s);
@@ -68,13 +68,13 @@ TEST(EventPage, ListCodings)
     EXPECT_EQ(group[6].body[2], 17);
 }
 
-TEST(EventPage, UpdateSendsTheTenSettingsInOrderAndNeverTheRecorderOnlyOnes)
+TEST(EventPageModel, UpdateSendsTheTenSettingsInOrderAndNeverTheRecorderOnlyOnes)
 {
     DvrSettings s;
     s.event.recordEnable.fill(7);
     s.event.deleteLock.fill(8);
     s.event.duration.fill(1);
-    EventPage page;
+    EventPageModel page;
     page.Open(s, 2);
     page.choices() = {4, 5, 1, 1, 3, 2, 1, 9, 2, 1};
     const std::vector<dvr::Message> group = page.OnUpdate(s);

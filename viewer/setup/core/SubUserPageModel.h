@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace dvr {
+namespace dvr::setup {
 
 inline constexpr int kSubUserSlots = 10;
 // The longest id the page's edits accept.
@@ -29,7 +29,7 @@ struct SubUserRow {
     bool operator==(const SubUserRow&) const = default;
 };
 
-class SubUserPage {
+class SubUserPageModel {
 public:
     struct UpdateResult {
         // The ids failed the check: "Duplicate User ID" is shown, nothing is
@@ -55,4 +55,4 @@ private:
     std::array<SubUserRow, kSubUserSlots> m_rows{};
 };
 
-} // namespace dvr
+} // namespace dvr::setup

@@ -1,16 +1,16 @@
-#include "viewer/setup/core/RecordPage.h"
+#include "viewer/setup/core/RecordPageModel.h"
 
 #include "viewer/protocol/ClientCommands.h"
 
-namespace dvr {
+namespace dvr::setup {
 
-void RecordPage::Open(const DvrSettings& settings, int channel)
+void RecordPageModel::Open(const DvrSettings& settings, int channel)
 {
     m_channel = isChannelIndex(channel) ? channel : 0;
     show(settings);
 }
 
-void RecordPage::OnSelectChannel(DvrSettings& settings, int channel)
+void RecordPageModel::OnSelectChannel(DvrSettings& settings, int channel)
 {
     if (!isChannelIndex(channel))
         return;
@@ -19,28 +19,28 @@ void RecordPage::OnSelectChannel(DvrSettings& settings, int channel)
     show(settings);
 }
 
-void RecordPage::OnResolutionChange(DvrSettings& settings, int selection)
+void RecordPageModel::OnResolutionChange(DvrSettings& settings, int selection)
 {
     m_choices.resolution = selection;
     storeSelection(settings.record.resolution[static_cast<std::size_t>(m_channel)], selection);
     m_budget.BalanceFrameRates(settings.record, m_channel);
 }
 
-void RecordPage::OnFrameRateChange(DvrSettings& settings, int selection)
+void RecordPageModel::OnFrameRateChange(DvrSettings& settings, int selection)
 {
     m_choices.frameRate = selection;
     storeSelection(settings.record.frameRate[static_cast<std::size_t>(m_channel)], selection);
     m_budget.BalanceFrameRates(settings.record, m_channel);
 }
 
-void RecordPage::OnRecordModeChange(DvrSettings& settings, int selection)
+void RecordPageModel::OnRecordModeChange(DvrSettings& settings, int selection)
 {
     m_choices.use = selection;
     storeSelection(settings.record.use[static_cast<std::size_t>(m_channel)], selection);
     m_budget.BalanceFrameRates(settings.record, m_channel);
 }
 
-std::vector<Message> RecordPage::OnUpdate(DvrSettings& settings)
+std::vector<Message> RecordPageModel::OnUpdate(DvrSettings& settings)
 {
     store(settings);
     const RecordSettings& record = settings.record;
@@ -59,7 +59,7 @@ std::vector<Message> RecordPage::OnUpdate(DvrSettings& settings)
     return group;
 }
 
-void RecordPage::show(const DvrSettings& settings)
+void RecordPageModel::show(const DvrSettings& settings)
 {
     const RecordSettings& r = settings.record;
     const auto c = static_cast<std::size_t>(m_channel);
@@ -74,7 +74,7 @@ void RecordPage::show(const DvrSettings& settings)
     m_choices.deleteLock = selectionIn(r.deleteLock[c], kNoYesTexts);
 }
 
-void RecordPage::store(DvrSettings& settings) const
+void RecordPageModel::store(DvrSettings& settings) const
 {
     RecordSettings& r = settings.record;
     const auto c = static_cast<std::size_t>(m_channel);
@@ -89,4 +89,4 @@ void RecordPage::store(DvrSettings& settings) const
     storeSelection(r.deleteLock[c], m_choices.deleteLock);
 }
 
-} // namespace dvr
+} // namespace dvr::setup

@@ -8,7 +8,7 @@
 
 namespace {
 
-using dvr::FrameRateBudget;
+using dvr::setup::FrameRateBudget;
 
 constexpr bool kPal = true;
 constexpr bool kNtsc = false;

@@ -1,29 +1,29 @@
-#include "viewer/setup/core/MotionPage.h"
+#include "viewer/setup/core/MotionPageModel.h"
 
 #include "viewer/protocol/ClientCommands.h"
 
-namespace dvr {
+namespace dvr::setup {
 
-uint32_t MotionPage::cellColor(int row, int col) const
+uint32_t MotionPageModel::cellColor(int row, int col) const
 {
     if (!insideGrid({row, col}, kRows, kCols))
         return kCellNone;
     return m_cells[static_cast<std::size_t>(row * kCols + col)];
 }
 
-void MotionPage::Open(const DvrSettings& settings, int channel)
+void MotionPageModel::Open(const DvrSettings& settings, int channel)
 {
     m_channel = isChannelIndex(channel) ? channel : 0;
     m_dragStart = {};
     paint(settings);
 }
 
-void MotionPage::OnGridMouseDown(GridCell cell)
+void MotionPageModel::OnGridMouseDown(GridCell cell)
 {
     m_dragStart = cell;
 }
 
-bool MotionPage::OnGridMouseUp(GridCell cell)
+bool MotionPageModel::OnGridMouseUp(GridCell cell)
 {
     if (!insideGrid(m_dragStart, kRows, kCols) || !insideGrid(cell, kRows, kCols))
         return false;
@@ -37,7 +37,7 @@ bool MotionPage::OnGridMouseUp(GridCell cell)
     return true;
 }
 
-void MotionPage::OnSelectChannel(DvrSettings& settings, int channel)
+void MotionPageModel::OnSelectChannel(DvrSettings& settings, int channel)
 {
     if (!isChannelIndex(channel))
         return;
@@ -46,24 +46,24 @@ void MotionPage::OnSelectChannel(DvrSettings& settings, int channel)
     paint(settings);
 }
 
-std::vector<Message> MotionPage::OnUpdate(DvrSettings& settings)
+std::vector<Message> MotionPageModel::OnUpdate(DvrSettings& settings)
 {
     readBack(settings);
     return {settingCommand(settings, CFG_MOTION_AREA)};
 }
 
-void MotionPage::paint(const DvrSettings& settings)
+void MotionPageModel::paint(const DvrSettings& settings)
 {
     const auto& mask = settings.motionArea.area[static_cast<std::size_t>(m_channel)];
     for (std::size_t i = 0; i < m_cells.size(); ++i)
         m_cells[i] = mask[i] != 0 ? kCellRed : kCellNone;
 }
 
-void MotionPage::readBack(DvrSettings& settings) const
+void MotionPageModel::readBack(DvrSettings& settings) const
 {
     auto& mask = settings.motionArea.area[static_cast<std::size_t>(m_channel)];
     for (std::size_t i = 0; i < m_cells.size(); ++i)
         mask[i] = m_cells[i] == kCellRed ? 1 : 0;
 }
 
-} // namespace dvr
+} // namespace dvr::setup

@@ -1,16 +1,16 @@
-#include "viewer/setup/core/EventPage.h"
+#include "viewer/setup/core/EventPageModel.h"
 
 #include "viewer/protocol/ClientCommands.h"
 
-namespace dvr {
+namespace dvr::setup {
 
-void EventPage::Open(const DvrSettings& settings, int channel)
+void EventPageModel::Open(const DvrSettings& settings, int channel)
 {
     m_channel = isChannelIndex(channel) ? channel : 0;
     show(settings);
 }
 
-void EventPage::OnSelectChannel(DvrSettings& settings, int channel)
+void EventPageModel::OnSelectChannel(DvrSettings& settings, int channel)
 {
     if (!isChannelIndex(channel))
         return;
@@ -19,7 +19,7 @@ void EventPage::OnSelectChannel(DvrSettings& settings, int channel)
     show(settings);
 }
 
-int EventPage::OnFrameRateChange(DvrSettings& settings, int selection)
+int EventPageModel::OnFrameRateChange(DvrSettings& settings, int selection)
 {
     const auto c = static_cast<std::size_t>(m_channel);
     if (selection > settings.record.frameRate[c]) {
@@ -31,7 +31,7 @@ int EventPage::OnFrameRateChange(DvrSettings& settings, int selection)
     return m_choices.frameRate;
 }
 
-std::vector<Message> EventPage::OnUpdate(DvrSettings& settings)
+std::vector<Message> EventPageModel::OnUpdate(DvrSettings& settings)
 {
     store(settings);
     std::vector<Message> group;
@@ -43,7 +43,7 @@ std::vector<Message> EventPage::OnUpdate(DvrSettings& settings)
     return group;
 }
 
-void EventPage::show(const DvrSettings& settings)
+void EventPageModel::show(const DvrSettings& settings)
 {
     const EventSettings& e = settings.event;
     const auto c = static_cast<std::size_t>(m_channel);
@@ -59,7 +59,7 @@ void EventPage::show(const DvrSettings& settings)
     m_choices.buzzerOut = selectionIn(e.buzzerOut[c], kOffOnTexts);
 }
 
-void EventPage::store(DvrSettings& settings) const
+void EventPageModel::store(DvrSettings& settings) const
 {
     EventSettings& e = settings.event;
     const auto c = static_cast<std::size_t>(m_channel);
@@ -75,4 +75,4 @@ void EventPage::store(DvrSettings& settings) const
     storeSelection(e.buzzerOut[c], m_choices.buzzerOut);
 }
 
-} // namespace dvr
+} // namespace dvr::setup

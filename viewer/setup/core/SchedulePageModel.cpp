@@ -1,8 +1,8 @@
-#include "viewer/setup/core/SchedulePage.h"
+#include "viewer/setup/core/SchedulePageModel.h"
 
 #include "viewer/protocol/ClientCommands.h"
 
-namespace dvr {
+namespace dvr::setup {
 
 namespace {
 
@@ -11,12 +11,12 @@ constexpr std::array<uint32_t, 3> kPaintColours{kCellNone, kCellRed, kCellBlue};
 
 } // namespace
 
-std::string SchedulePage::cornerText() const
+std::string SchedulePageModel::cornerText() const
 {
     return m_kind == ScheduleKind::Weekly ? "Week/Time" : "Day/Time";
 }
 
-std::string SchedulePage::dayText(int day) const
+std::string SchedulePageModel::dayText(int day) const
 {
     if (day < 0 || day >= days())
         return {};
@@ -25,12 +25,12 @@ std::string SchedulePage::dayText(int day) const
     return "D" + std::to_string(day + 1);
 }
 
-std::string SchedulePage::hourText(int hour)
+std::string SchedulePageModel::hourText(int hour)
 {
     return std::to_string(hour);
 }
 
-uint32_t SchedulePage::cellColor(int row, int col) const
+uint32_t SchedulePageModel::cellColor(int row, int col) const
 {
     if (row < 1 || row >= rows() || col < 1 || col >= kCols)
         return kCellNone;
@@ -38,13 +38,13 @@ uint32_t SchedulePage::cellColor(int row, int col) const
     return colour == kNoColour ? kCellNone : colour;
 }
 
-void SchedulePage::OnSelectPaintValue(int value)
+void SchedulePageModel::OnSelectPaintValue(int value)
 {
     if (value >= 0 && value < static_cast<int>(kPaintColours.size()))
         m_paintValue = value;
 }
 
-void SchedulePage::Open(const DvrSettings& settings)
+void SchedulePageModel::Open(const DvrSettings& settings)
 {
     m_dragStart = {};
     m_cells.fill(kCellNone);
@@ -53,12 +53,12 @@ void SchedulePage::Open(const DvrSettings& settings)
         m_cells[i] = bytes[i] < kPaintColours.size() ? kPaintColours[bytes[i]] : kNoColour;
 }
 
-void SchedulePage::OnGridMouseDown(GridCell cell)
+void SchedulePageModel::OnGridMouseDown(GridCell cell)
 {
     m_dragStart = cell;
 }
 
-bool SchedulePage::OnGridMouseUp(GridCell cell)
+bool SchedulePageModel::OnGridMouseUp(GridCell cell)
 {
     if (!insideGrid(m_dragStart, rows(), kCols) || !insideGrid(cell, rows(), kCols))
         return false;
@@ -75,7 +75,7 @@ bool SchedulePage::OnGridMouseUp(GridCell cell)
     return true;
 }
 
-std::vector<Message> SchedulePage::OnUpdate(DvrSettings& settings)
+std::vector<Message> SchedulePageModel::OnUpdate(DvrSettings& settings)
 {
     const auto bytes = field(settings);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -89,7 +89,7 @@ std::vector<Message> SchedulePage::OnUpdate(DvrSettings& settings)
     return {settingCommand(settings, settingCode())};
 }
 
-std::span<uint8_t> SchedulePage::field(DvrSettings& settings) const
+std::span<uint8_t> SchedulePageModel::field(DvrSettings& settings) const
 {
     auto& schedule = settings.schedule;
     if (m_kind == ScheduleKind::Weekly)
@@ -97,7 +97,7 @@ std::span<uint8_t> SchedulePage::field(DvrSettings& settings) const
     return {schedule.month.front().data(), sizeof schedule.month};
 }
 
-std::span<const uint8_t> SchedulePage::field(const DvrSettings& settings) const
+std::span<const uint8_t> SchedulePageModel::field(const DvrSettings& settings) const
 {
     const auto& schedule = settings.schedule;
     if (m_kind == ScheduleKind::Weekly)
@@ -105,4 +105,4 @@ std::span<const uint8_t> SchedulePage::field(const DvrSettings& settings) const
     return {schedule.month.front().data(), sizeof schedule.month};
 }
 
-} // namespace dvr
+} // namespace dvr::setup
