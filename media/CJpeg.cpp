@@ -71,19 +71,20 @@ constexpr uint8_t kAcChrominanceSymbols[162] = {
     0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa,
 };
 
-struct HuffmanSpec {
+struct HuffmanDefinition {
     uint8_t tableClassAndId; // DHT's Tc << 4 | Th
     const uint8_t* bits;
     const uint8_t* symbols;
     std::size_t symbolCount;
 };
 // In the order of the DHT segment: DC 0, AC 0, DC 1, AC 1.
-constexpr HuffmanSpec kDcLuminance{0x00, kDcLuminanceBits, kDcSymbols, std::size(kDcSymbols)};
-constexpr HuffmanSpec kAcLuminance{0x10, kAcLuminanceBits, kAcLuminanceSymbols,
-                                   std::size(kAcLuminanceSymbols)};
-constexpr HuffmanSpec kDcChrominance{0x01, kDcChrominanceBits, kDcSymbols, std::size(kDcSymbols)};
-constexpr HuffmanSpec kAcChrominance{0x11, kAcChrominanceBits, kAcChrominanceSymbols,
-                                     std::size(kAcChrominanceSymbols)};
+constexpr HuffmanDefinition kDcLuminance{0x00, kDcLuminanceBits, kDcSymbols, std::size(kDcSymbols)};
+constexpr HuffmanDefinition kAcLuminance{0x10, kAcLuminanceBits, kAcLuminanceSymbols,
+                                         std::size(kAcLuminanceSymbols)};
+constexpr HuffmanDefinition kDcChrominance{0x01, kDcChrominanceBits, kDcSymbols,
+                                           std::size(kDcSymbols)};
+constexpr HuffmanDefinition kAcChrominance{0x11, kAcChrominanceBits, kAcChrominanceSymbols,
+                                           std::size(kAcChrominanceSymbols)};
 
 // cos((2x + 1) u pi / 16) rounded to four decimals, as [u][x]: cos(k pi / 16)
 // for k = (2x + 1) u, folded onto the first quarter.
@@ -126,13 +127,13 @@ struct HuffmanCodes {
     std::array<uint16_t, 256> code{};
     std::array<uint8_t, 256> length{};
 
-    explicit HuffmanCodes(const HuffmanSpec& spec)
+    explicit HuffmanCodes(const HuffmanDefinition& definition)
     {
         uint32_t next = 0;
         std::size_t symbol = 0;
         for (int bits = 1; bits <= 16; ++bits) {
-            for (int i = 0; i < spec.bits[bits - 1] && symbol < spec.symbolCount; ++i) {
-                const uint8_t s = spec.symbols[symbol++];
+            for (int i = 0; i < definition.bits[bits - 1] && symbol < definition.symbolCount; ++i) {
+                const uint8_t s = definition.symbols[symbol++];
                 code[s] = static_cast<uint16_t>(next++);
                 length[s] = static_cast<uint8_t>(bits);
             }
@@ -229,15 +230,16 @@ void putHeaders(std::vector<uint8_t>& out, int width, int height)
     }
 
     putMarker(out, 0xC4); // DHT
-    const HuffmanSpec* specs[] = {&kDcLuminance, &kAcLuminance, &kDcChrominance, &kAcChrominance};
+    const HuffmanDefinition* definitions[] = {&kDcLuminance, &kAcLuminance, &kDcChrominance,
+                                              &kAcChrominance};
     std::size_t length = 2;
-    for (const HuffmanSpec* spec : specs)
-        length += 1 + 16 + spec->symbolCount;
+    for (const HuffmanDefinition* definition : definitions)
+        length += 1 + 16 + definition->symbolCount;
     putBig16(out, static_cast<unsigned>(length));
-    for (const HuffmanSpec* spec : specs) {
-        out.push_back(spec->tableClassAndId);
-        out.insert(out.end(), spec->bits, spec->bits + 16);
-        out.insert(out.end(), spec->symbols, spec->symbols + spec->symbolCount);
+    for (const HuffmanDefinition* definition : definitions) {
+        out.push_back(definition->tableClassAndId);
+        out.insert(out.end(), definition->bits, definition->bits + 16);
+        out.insert(out.end(), definition->symbols, definition->symbols + definition->symbolCount);
     }
 
     putMarker(out, 0xC0); // SOF0: 8-bit samples, three components sampled 1 x 1
@@ -250,7 +252,7 @@ void putHeaders(std::vector<uint8_t>& out, int width, int height)
     for (const auto& component : components)
         out.insert(out.end(), std::begin(component), std::end(component));
 
-    putMarker(out, 0xDA); // SOS: one interleaved scan of the whole spectrum
+    putMarker(out, 0xDA); // SOS: one interleaved scan of all 64 coefficients
     putBig16(out, 6 + 2 * 3);
     out.push_back(3);
     const uint8_t selectors[3][2] = {{1, 0x00}, {2, 0x11}, {3, 0x11}};

@@ -19,7 +19,7 @@
 #include "viewer/core/MainWindowControls.h"
 
 #include "tests/fixtures/ExternalTool.h"
-#include "tests/fixtures/RgbPictures.h"
+#include "tests/fixtures/RgbPictureOfImage.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/fixtures/YuvPicture.h"
 
@@ -92,15 +92,6 @@ std::optional<QImage> ffmpegBitmap(const std::filesystem::path& path)
 QImage rgb32(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-dvr::test::RgbPicture toRgb(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    dvr::test::RgbPicture picture(rgb.width(), rgb.height());
-    for (int y = 0; y < rgb.height(); ++y)
-        std::copy_n(rgb.constScanLine(y), rgb.width() * 3, picture.pixel(0, y));
-    return picture;
 }
 
 // Puts a channel picture into `pane` and presents it with a caption.
@@ -184,7 +175,7 @@ void checkCapture(QWidget& window, CSkinButton* capture, BmpDisplay& dialog, CCh
     const dvr::test::DjpegResult decoded = dvr::test::decodeWithDjpeg(driveC / "saved.JPG");
     ASSERT_EQ(decoded.exitCode, 0) << decoded.messages;
     ASSERT_TRUE(decoded.picture);
-    const double toCapture = dvr::test::psnr(*decoded.picture, toRgb(grab));
+    const double toCapture = dvr::test::psnr(*decoded.picture, dvr::test::toRgbPicture(grab));
     const double toGrey =
         dvr::test::psnr(*decoded.picture, dvr::test::uniformPicture(766, 574, 0x40, 0x40, 0x40));
     EXPECT_GE(toCapture, 20.0);

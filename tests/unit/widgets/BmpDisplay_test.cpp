@@ -12,7 +12,7 @@
 
 #include "tests/fixtures/ExternalTool.h"
 #include "tests/fixtures/QtTestApp.h"
-#include "tests/fixtures/RgbPictures.h"
+#include "tests/fixtures/RgbPictureOfImage.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,15 +58,6 @@ int colourDistance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                      std::abs(qBlue(a) - qBlue(b))});
-}
-
-dvr::test::RgbPicture toRgb(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    dvr::test::RgbPicture picture(rgb.width(), rgb.height());
-    for (int y = 0; y < rgb.height(); ++y)
-        std::copy_n(rgb.constScanLine(y), rgb.width() * 3, picture.pixel(0, y));
-    return picture;
 }
 
 QRect toQRect(const dvr::skin::Rect& r)
@@ -176,7 +167,7 @@ TEST(BmpDisplay, SaveWritesTheJpegOfThePicture)
         ASSERT_EQ(decoded.exitCode, 0) << decoded.messages;
         EXPECT_EQ(decoded.messages, "");
         ASSERT_TRUE(decoded.picture);
-        EXPECT_GE(dvr::test::psnr(*decoded.picture, toRgb(picture)), 30.0);
+        EXPECT_GE(dvr::test::psnr(*decoded.picture, dvr::test::toRgbPicture(picture)), 30.0);
     }
     EXPECT_EQ(asked, 3);
     // The dialog's picture stays as it was (the JPEG writer turned a copy).
