@@ -126,6 +126,7 @@ void CRV_Pylo_FilePlayerDlg::OnInitDialog()
     CreateHiddenSpeedButtons();
     m_indexDialog = new CIDXDLG(this);
     ConnectControls();
+    CreateSettingDialogs();
 
     // Every channel shown in the sixteen-channel layout, channel 1 selected.
     SyncChannelChecks();
