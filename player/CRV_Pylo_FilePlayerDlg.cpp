@@ -127,6 +127,7 @@ void CRV_Pylo_FilePlayerDlg::OnInitDialog()
     m_indexDialog = new CIDXDLG(this);
     ConnectControls();
     CreateCaptureDialog();
+    CreateSettingDialogs();
 
     // Every channel shown in the sixteen-channel layout, channel 1 selected.
     SyncChannelChecks();

@@ -47,6 +47,8 @@
 class BmpDisplay;
 class CChildWindow;
 class CIDXDLG;
+class CMP4TOAVI;
+class LocalSetting;
 class CSkinButton;
 class QLabel;
 class QMenu;
@@ -98,6 +100,8 @@ public:
     CIDXDLG& IndexDialog() const { return *m_indexDialog; }
     // The capture dialog that CAPTURE runs.
     BmpDisplay& CaptureDialog() const { return *m_capture; }
+    LocalSetting& SettingDialog() const { return *m_settingDialog; }
+    CMP4TOAVI& AviDialog() const { return *m_aviDialog; }
     // The video window of channel 1..16 (null for another number).
     CChildWindow* ChannelWindow(int channel) const;
 
@@ -145,6 +149,10 @@ public:
     void OnSliderMoved(int controlId, int position);
     // The mute box (1082) was clicked.
     void OnMute();
+    // SETTING: the local settings dialog; LS: every channel file closed, then
+    // the H.264 to AVI conversion dialog.
+    void OnSetting();
+    void OnConvertAvi();
     // 1 CH, 4 CH, 6 CH, 8 CH, 10 CH, 16 CH: the layout of that many cells.
     void OnSplit(int layout);
     // A click and a double-click on the window of channel index 0..15.
@@ -185,6 +193,8 @@ private:
     void CreateHiddenSpeedButtons();
     // The capture dialog and the CAPTURE button.
     void CreateCaptureDialog();
+    // The dialogs of SETTING and LS, and the two buttons' connections.
+    void CreateSettingDialogs();
 
     // --- timers ---
     void OnTimer(int id);
@@ -237,6 +247,8 @@ private:
     QLabel* m_statusLabel = nullptr;
     CIDXDLG* m_indexDialog = nullptr;
     BmpDisplay* m_capture = nullptr; // a child of the window
+    LocalSetting* m_settingDialog = nullptr;
+    CMP4TOAVI* m_aviDialog = nullptr;
     // Index = channel, entry 0 unused. Children of the window: they go after
     // the engine has joined the threads that draw into them.
     std::array<CChildWindow*, dvr::player::CHANNEL_COUNT + 1> m_channelWindow{};

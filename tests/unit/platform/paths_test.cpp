@@ -5,6 +5,7 @@
 #include "platform/paths/DrivePath.h"
 #include "platform/paths/FixedDisk.h"
 #include "platform/paths/ProgramDir.h"
+#include "platform/paths/ReplacementFile.h"
 #include "tests/fixtures/FileHelpers.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestSupport.h"
@@ -218,4 +219,51 @@ TEST(AtomicFile, FailuresAreReportedAndKeepTheOldFile)
     EXPECT_EQ(readText(file), "old");
     EXPECT_EQ(namesIn(temp.path()), (std::vector<std::string>{"Setting.ini", "folder"}));
     EXPECT_EQ(namesIn(temp / "folder"), std::vector<std::string>{"inside"});
+}
+
+TEST(ReplacementFile, TheTargetChangesOnlyOnCommit)
+{
+    TempDir temp;
+    const fs::path target = temp / "out.AVI";
+    dvr::test::writeText(target, "old");
+    {
+        auto file = dvr::paths::ReplacementFile::create(target);
+        ASSERT_TRUE(file.isOpen());
+        EXPECT_EQ(file.temporaryPath().parent_path(), temp.path());
+        ASSERT_TRUE(file.append("header..", 8));
+        ASSERT_TRUE(file.append("body", 4));
+        ASSERT_TRUE(file.writeAt("HEADER", 6, 0));
+        EXPECT_EQ(file.appended(), 12u);
+        EXPECT_EQ(readText(target), "old");
+        ASSERT_EQ(file.commit(), dvr::paths::AtomicWriteResult::ok);
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(readText(target), "HEADER..body");
+    {
+        // Given up, or dropped before the commit: the target stays, nothing is left.
+        auto dropped = dvr::paths::ReplacementFile::create(target);
+        ASSERT_TRUE(dropped.append("x", 1));
+        auto discarded = dvr::paths::ReplacementFile::create(target);
+        ASSERT_TRUE(discarded.append("y", 1));
+        discarded.discard();
+        EXPECT_FALSE(discarded.append("z", 1));
+        EXPECT_EQ(namesIn(temp.path()).size(), 2u);
+    }
+    EXPECT_EQ(readText(target), "HEADER..body");
+    EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"out.AVI"});
+    EXPECT_FALSE(dvr::paths::ReplacementFile::create(temp / "missing/out.AVI").isOpen());
+}
+
+TEST(ScratchFile, HasNoNameAndReadsBackWhatWasAppended)
+{
+    TempDir temp;
+    auto scratch = dvr::paths::ScratchFile::create(temp.path());
+    ASSERT_TRUE(scratch.isOpen());
+    EXPECT_TRUE(namesIn(temp.path()).empty());
+    ASSERT_TRUE(scratch.append("0123456789", 10));
+    char back[8] = {};
+    EXPECT_EQ(scratch.readAt(back, 8, 6), std::optional<std::size_t>(4));
+    EXPECT_EQ(std::string(back, 4), "6789");
+    EXPECT_EQ(scratch.appended(), 10u);
+    EXPECT_FALSE(dvr::paths::ScratchFile::create(temp / "missing").isOpen());
 }

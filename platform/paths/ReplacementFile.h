@@ -1,0 +1,91 @@
+#pragma once
+// A file written in pieces that replaces its target only when it is whole: it
+// is created under a unique temporary name in the target's folder, written,
+// and on Commit() flushed to disk and renamed over the target. Until then the
+// target keeps its old contents; a file that is never committed (an error, an
+// abandoned job) is removed when the object goes. writeFileAtomically is the
+// same for a file held whole in memory.
+//
+// The new file gets `mode` when given; otherwise the permission bits of the
+// file it replaces, and a new file 0666 less the process's umask.
+//
+// ScratchFile is a file with no name at all in a given folder (created under
+// a unique name and unlinked at once): room for data a job needs to set aside
+// on the same disk, gone when the object goes, also after a crash.
+//
+// One thread uses an object at a time.
+
+#include "platform/paths/AtomicFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <sys/types.h>
+
+namespace dvr::paths {
+
+class ReplacementFile {
+public:
+    // Creates the temporary file beside `target`; a closed object (isOpen()
+    // false) when it cannot be created.
+    static ReplacementFile create(const std::filesystem::path& target,
+                                  std::optional<mode_t> mode = std::nullopt);
+
+    ReplacementFile() = default;
+    ~ReplacementFile();
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&& other) noexcept;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    const std::filesystem::path& target() const { return m_target; }
+    const std::filesystem::path& temporaryPath() const { return m_temporary; }
+
+    // Appends at the end of what was appended so far; false on any failure.
+    bool append(const void* data, std::size_t length);
+    // Writes at `offset`, leaving the append position alone.
+    bool writeAt(const void* data, std::size_t length, uint64_t offset);
+    uint64_t appended() const { return m_appended; }
+
+    // Flushes the file to disk, closes it and renames it over the target.
+    // Any result but ok removes the temporary file and leaves the target as
+    // it was. The object is closed afterwards.
+    AtomicWriteResult commit();
+    // Closes and removes the temporary file (the destructor's job, earlier).
+    void discard();
+
+private:
+    int m_fd = -1;
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    uint64_t m_appended = 0;
+    bool m_failed = false;
+};
+
+class ScratchFile {
+public:
+    // A nameless file in `folder`; a closed object when none can be made there.
+    static ScratchFile create(const std::filesystem::path& folder);
+
+    ScratchFile() = default;
+    ~ScratchFile();
+    ScratchFile(ScratchFile&& other) noexcept;
+    ScratchFile& operator=(ScratchFile&& other) noexcept;
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool append(const void* data, std::size_t length);
+    uint64_t appended() const { return m_appended; }
+    // Reads up to `length` bytes at `offset`; the number read, or nothing on
+    // an error.
+    std::optional<std::size_t> readAt(void* buffer, std::size_t length, uint64_t offset) const;
+
+private:
+    int m_fd = -1;
+    uint64_t m_appended = 0;
+};
+
+} // namespace dvr::paths
