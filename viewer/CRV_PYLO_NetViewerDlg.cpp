@@ -14,6 +14,7 @@
 #include "viewer/connection/ClockTexts.h"
 #include "viewer/core/MainWindowControls.h"
 #include "viewer/core/MainWindowTimers.h"
+#include "viewer/search/RemoteSearchDlg.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -367,6 +368,7 @@ void CRV_PYLO_NetViewerDlg::OnTimer(int id)
         break;
     case dvr::kRemoteSearchTimerId:
         m_timers.KillTimer(id);
+        OpenRemoteSearch();
         break;
     default:
         break;
@@ -445,8 +447,9 @@ void CRV_PYLO_NetViewerDlg::OnRemoteSearch()
         dvr::ui::ShowMessage(QString::fromLatin1(dvr::kNotChangeChannelWhenRecording), this);
         return;
     }
-    // The live connection is handed to the remote search dialog once it is
-    // there to take it.
+    // The live connection goes; the search window logs in on its own.
+    Disconnect();
+    m_timers.SetTimer(dvr::kRemoteSearchTimerId, dvr::kRemoteSearchDelay);
 }
 
 void CRV_PYLO_NetViewerDlg::OnMinimise()
@@ -683,6 +686,9 @@ void CRV_PYLO_NetViewerDlg::Shutdown()
 {
     if (!m_connection)
         return;
+    // The search window's session and its threads go first.
+    delete m_remoteSearch;
+    m_remoteSearch = nullptr;
     // Orderly first (recording index, audio off), then the threads are joined
     // and the sockets freed before any window goes.
     m_connection->Disconnect();

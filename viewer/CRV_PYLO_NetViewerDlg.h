@@ -33,6 +33,8 @@
 #include "viewer/live/LiveView.h"
 #include "viewer/connection/RecorderConnection.h"
 #include "viewer/connection/ViewerTiming.h"
+#include "viewer/search/RemoteSearchHost.h"
+#include "viewer/search/core/SearchTiming.h"
 
 #include <QDialog>
 #include <QString>
@@ -43,6 +45,7 @@
 
 class CCapture;
 class CChildWindow;
+class RemoteSearchDlg;
 class CSkinButton;
 class FixedDrawing;
 
@@ -54,7 +57,8 @@ class SkinnedWindow;
 
 class CRV_PYLO_NetViewerDlg : public QDialog,
                               private dvr::ConnectionView,
-                              private dvr::DisconnectSteps {
+                              private dvr::DisconnectSteps,
+                              private dvr::RemoteSearchHost {
     Q_OBJECT
 
 public:
@@ -77,6 +81,11 @@ public:
     CAddressList& AddressList() { return m_addressList; }
     // The capture dialog that CAPTURE runs.
     CCapture& CaptureDialog() const { return *m_capture; }
+    // The remote search window; null until Remote Search first opens it.
+    RemoteSearchDlg* RemoteSearch() const { return m_remoteSearch; }
+    // The remote search's delays and limits (tests shorten them); taken when
+    // the search window is built.
+    void SetSearchTiming(const dvr::SearchTiming& timing) { m_searchTiming = timing; }
 
     // --- fixed drawings ---
     void SetStatusText(const QString& text);
@@ -208,6 +217,13 @@ private:
     void requestDisconnect() override;
     void hideRemoteSearch() override;
 
+    // --- RemoteSearchHost: UI thread ---
+    dvr::SearchLogin searchLogin() const override;
+    dvr::EventLog& searchEventLog() override { return m_eventLog; }
+    void handBackRecorder() override;
+    // Timer 973: the search window owns the recorder now.
+    void OpenRemoteSearch();
+
     // --- DisconnectSteps: UI thread ---
     void stopRecording() override;
     void stopHealthRefresh() override;
@@ -241,6 +257,9 @@ private:
 
     CAddressList m_addressList;
     CCapture* m_capture = nullptr; // a child of the window
+    // Built on first use, reused; freed by Shutdown() before the connection.
+    RemoteSearchDlg* m_remoteSearch = nullptr;
+    dvr::SearchTiming m_searchTiming;
     CMyConfig m_config;
     IniSettings m_settings;
     // Any thread writes lines; it outlives the connection that writes them.

@@ -10,6 +10,7 @@
 #include "platform/ui/PostToUi.h"
 #include "platform/ui/SkinCheckBox.h"
 #include "viewer/core/MainWindowControls.h"
+#include "viewer/search/RemoteSearchDlg.h"
 
 namespace {
 
@@ -88,7 +89,36 @@ void CRV_PYLO_NetViewerDlg::requestDisconnect()
 
 void CRV_PYLO_NetViewerDlg::hideRemoteSearch()
 {
-    // No remote search dialog to hide.
+    Post([this] {
+        if (m_remoteSearch)
+            m_remoteSearch->hide();
+    });
+}
+
+// --- RemoteSearchHost ---
+
+void CRV_PYLO_NetViewerDlg::OpenRemoteSearch()
+{
+    if (!m_connection)
+        return;
+    m_connection->state().setSearching(true);
+    if (!m_remoteSearch)
+        m_remoteSearch = new RemoteSearchDlg(*this, this, m_searchTiming);
+    m_remoteSearch->Login();
+}
+
+dvr::SearchLogin CRV_PYLO_NetViewerDlg::searchLogin() const
+{
+    return {m_connection ? m_connection->connectInfo() : ConnectInfo{}, m_settings.recordDir,
+            m_settings.fontColor};
+}
+
+void CRV_PYLO_NetViewerDlg::handBackRecorder()
+{
+    if (!m_connection)
+        return;
+    m_connection->state().setSearching(false);
+    m_connection->Reconnect();
 }
 
 // --- DisconnectSteps ---
