@@ -150,7 +150,6 @@ void RemoteSearchDlg::CreateControls()
     calendarFont.setPixelSize(11);
     m_calendar->setFont(calendarFont);
     connect(m_calendar, &QCalendarWidget::clicked, this, &RemoteSearchDlg::OnSelectDate);
-    connect(m_calendar, &QCalendarWidget::activated, this, &RemoteSearchDlg::OnSelectDate);
 
     AddText(search::kSelectionText, 835, 35, 152, 14);
     AddText(search::kStartText, 835, 60, 152, 14);
@@ -169,6 +168,9 @@ void RemoteSearchDlg::CreateControls()
     m_progress->setObjectName(QStringLiteral("progress%1").arg(search::kProgress));
     m_progress->setGeometry(835, 125, 152, 14);
     m_progress->setTextVisible(false);
+    m_progress->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: black; border: 1px solid #606060; }"
+        " QProgressBar::chunk { background: #3090e0; }"));
     m_progress->hide();
 }
 
