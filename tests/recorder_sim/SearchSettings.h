@@ -7,6 +7,9 @@
 // A day map is 23040 bytes: one recording-kind byte per channel 0..15, hour
 // 0..23 and minute 0..59 at (channel x 24 + hour) x 60 + minute (0 nothing,
 // 1 red, 2 yellow, 4 blue, 8 magenta kinds; other values count as recorded).
+// Each playback block starts with a key frame; block k of a playback of
+// channel c shows the picture of channel (c - 1 + k) mod 16, so one block can
+// be told from the next.
 
 #include "tests/recorder_sim/SimWire.h"
 
@@ -34,11 +37,11 @@ struct SearchSettings {
     // Recorded seconds between the first frames of two playback blocks; 0: the
     // duration of a block's own frames.
     uint32_t blockSeconds = 0;
-    // Each playback block starts with a key frame; block k of a playback of
-    // channel c shows the picture of channel (c - 1 + k) mod 16 (so one block
-    // can be told from the next).
     // Answer CMD_PLAYBACK_START with RSP_PLAYBACK_START_FAILED.
     bool refusePlaybackStart = false;
+    // The second playback block of this channel (1..16) is announced as
+    // 99999999 bytes long; 0: none.
+    int oversizeLengthChannel = 0;
     // The times of CMD_PLAYBACK_START and CMD_DOWNLOAD_END are read as UTC when
     // the version text's number is above 156, else as the local time.
 };

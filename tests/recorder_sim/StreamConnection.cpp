@@ -97,8 +97,9 @@ bool StreamConnection::readTokens(size_t& credits, Bytes& pending)
 }
 
 bool StreamConnection::servePlayback(StreamSource& source, const StreamSettings& settings,
-                                     uint32_t blockSeconds)
+                                     const SearchSettings& search)
 {
+    const uint32_t blockSeconds = search.blockSeconds;
     const PlaybackState::Session session = m_state.playback().current();
     if (!session.active) {
         m_playbackCredits = 0; // requests outside a playback are not answered
@@ -123,7 +124,8 @@ bool StreamConnection::servePlayback(StreamSource& source, const StreamSettings&
         return true;
     }
     const Bytes block = source.playbackBlock(seconds, m_playbackBlocks);
-    if (!sendBlock(lengthText(block.size()), block, SIZE_MAX))
+    const bool oversize = search.oversizeLengthChannel == m_channel && m_playbackBlocks == 1;
+    if (!sendBlock(oversize ? lengthText(99999999) : lengthText(block.size()), block, SIZE_MAX))
         return false;
     m_state.streamLog().playbackBlockSent(m_channel, block, settings.keepSentBlocks);
     --m_playbackCredits;
@@ -153,7 +155,7 @@ void StreamConnection::run()
 
     while (!m_stop) {
         if (m_playbackCredits > 0) {
-            if (!servePlayback(playbackSource, settings, config.search.blockSeconds))
+            if (!servePlayback(playbackSource, settings, config.search))
                 break;
             if (m_playbackCredits > 0)
                 continue;

@@ -18,6 +18,7 @@
 
 #include "tests/recorder_sim/SimSocket.h"
 #include "tests/recorder_sim/SimState.h"
+#include "tests/recorder_sim/SearchSettings.h"
 #include "tests/recorder_sim/StreamSettings.h"
 
 #include <atomic>
@@ -51,7 +52,7 @@ private:
     bool sendBlock(const Bytes& lengthText, const Bytes& block, size_t sendBytes);
     // Answers one playback request; false when the connection ended.
     bool servePlayback(StreamSource& source, const StreamSettings& settings,
-                       uint32_t blockSeconds);
+                       const SearchSettings& search);
 
     const int m_channel;
     Fd m_socket;
