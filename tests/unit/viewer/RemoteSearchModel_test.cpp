@@ -35,14 +35,14 @@ struct DayMapBody {
     }
 };
 
-std::array<uint8_t, 16> noneHidden()
+std::array<bool, 16> noneHidden()
 {
     return {};
 }
 
 // A model that searched 2012-03-05 as the administrator and got `body`.
 RemoteSearchModel searched(const DayMapBody& body, bool admin = true,
-                           std::array<uint8_t, 16> hidden = noneHidden())
+                           std::array<bool, 16> hidden = noneHidden())
 {
     RemoteSearchModel model;
     model.setEntryName("Shop");
@@ -93,9 +93,9 @@ TEST(RemoteSearchModel, HiddenChannelsNeverTurnCyanExceptForTheAdministrator)
     DayMapBody body;
     for (int c = 0; c < 16; ++c)
         body.setRange(c, 10, 0, 59, 1);
-    std::array<uint8_t, 16> hidden{};
-    hidden[2] = 1;  // channel 3
-    hidden[15] = 1; // channel 16
+    std::array<bool, 16> hidden{};
+    hidden[2] = true;  // channel 3
+    hidden[15] = true; // channel 16
 
     const RemoteSearchModel user = searched(body, false, hidden);
     for (int channel = 1; channel <= 16; ++channel) {

@@ -6,7 +6,7 @@
 
 namespace dvr::search {
 
-void RemoteSearchModel::setViewer(bool administrator, const std::array<uint8_t, 16>& hidden)
+void RemoteSearchModel::setViewer(bool administrator, const std::array<bool, 16>& hidden)
 {
     m_administrator = administrator;
     m_hidden = hidden;
@@ -44,7 +44,7 @@ void RemoteSearchModel::OnSearchMinutes(std::span<const uint8_t> body)
 
 bool RemoteSearchModel::mayShow(int channel) const
 {
-    return m_administrator || m_hidden[static_cast<std::size_t>(channel - 1)] == 0;
+    return m_administrator || !m_hidden[static_cast<std::size_t>(channel - 1)];
 }
 
 void RemoteSearchModel::ShowHourMap()

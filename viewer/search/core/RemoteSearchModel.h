@@ -35,8 +35,8 @@ public:
 
     // --- who is looking and what is asked ---
     // The administrator sees every channel; anyone else not the channels
-    // their rights hide (hidden[c - 1] != 0).
-    void setViewer(bool administrator, const std::array<uint8_t, 16>& hidden);
+    // their rights hide (hidden[c - 1]).
+    void setViewer(bool administrator, const std::array<bool, 16>& hidden);
     void setEntryName(const std::string& name) { m_entryName = name; }
     void setDate(const SearchDate& date) { m_date = date; }
     const SearchDate& date() const { return m_date; }
@@ -79,6 +79,12 @@ public:
     // A start minute is chosen (PLAY and DOWNLOAD may go).
     bool selectionValid() const { return m_selectionValid; }
     int selectedChannel() const { return m_selectedChannel; } // 1..16
+    // A click on a pane selects its channel (1..16; others are ignored).
+    void selectChannel(int channel)
+    {
+        if (channel >= 1 && channel <= kChannels)
+            m_selectedChannel = channel;
+    }
     int selectedHour() const { return m_selectedHour; }
     // Where PLAY starts: the chosen hour and start minute, second 0.
     SearchClock playStart() const { return m_playStart; }
@@ -99,7 +105,7 @@ private:
     std::array<uint32_t, kMinutes> m_minuteCells{};
 
     bool m_administrator = false;
-    std::array<uint8_t, 16> m_hidden{};
+    std::array<bool, 16> m_hidden{};
     std::string m_entryName;
     SearchDate m_date;
     bool m_downloading = false;

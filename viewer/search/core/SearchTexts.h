@@ -7,6 +7,12 @@
 namespace dvr::search {
 
 inline constexpr const char* kNoData = "No Data";
+inline constexpr const char* kPlaybackStartFail = "PB START FAIL";
+inline constexpr const char* kCantOpenLogFile = "Error Can't Open Log File";
+// A download that cannot write: its folder cannot be made (nothing is sent),
+// or a channel's file cannot be written (said once per channel and download).
+inline constexpr const char* kDownloadFolderFail = "Can't Create Download Folder";
+inline constexpr const char* kDownloadWriteFail = "Can't Write Download File";
 
 // Text 1199: the pressed minute, "%02d : %02d " (hour, minute; trailing blank).
 std::string selectionText(int hour, int minute);
