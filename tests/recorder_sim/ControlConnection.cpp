@@ -228,6 +228,13 @@ bool ControlConnection::handle(const ReceivedMessage& message, const RecorderCon
         if (message.body.size() >= 4)
             m_state.setFullFrame(readU32(message.body.data()) != 0);
         return true;
+    case CMD_SEARCH_DAY:
+    case CMD_PLAYBACK_START:
+    case CMD_DOWNLOAD_END:
+    case CMD_PLAYBACK_STOP:
+        if (config.cannedReplies.count(code) == 0)
+            return onSearch(message, config);
+        break;
     case CMD_GET_LOG: {
         Bytes text(config.logText.begin(), config.logText.end());
         text.push_back(0);
@@ -281,6 +288,38 @@ bool ControlConnection::onLogin(const Bytes& body, const RecorderConfig& config)
     m_state.setFullFrame(true);
     m_state.log().loginAccepted(m_number);
     return sendLocked(RSP_LOGIN_OK, {});
+}
+
+bool ControlConnection::onSearch(const ReceivedMessage& message, const RecorderConfig& config)
+{
+    const Bytes& body = message.body;
+    const bool utc = config.firmwareNumber() > 156;
+    switch (message.code) {
+    case CMD_SEARCH_DAY: {
+        if (body.size() < 12)
+            return true;
+        const SimDate date{static_cast<int>(readU32(body.data())),
+                           static_cast<int>(readU32(body.data() + 4)),
+                           static_cast<int>(readU32(body.data() + 8))};
+        const auto day = config.search.calendar.find(date);
+        Bytes map = day != config.search.calendar.end() ? day->second : Bytes(kDayMapSize, 0);
+        return send(RSP_DAY_MAP, map);
+    }
+    case CMD_PLAYBACK_START:
+        if (config.search.refusePlaybackStart || body.size() < 28)
+            return send(RSP_PLAYBACK_START_FAILED);
+        m_state.playback().start(m_number, requestedSeconds(body.data() + 4, utc));
+        return true;
+    case CMD_DOWNLOAD_END:
+        if (body.size() >= 24)
+            m_state.playback().setEnd(requestedSeconds(body.data(), utc));
+        return true;
+    case CMD_PLAYBACK_STOP:
+        m_state.playback().stop();
+        return true;
+    default:
+        return true;
+    }
 }
 
 bool ControlConnection::onGroupEnd(const RecorderConfig& config)

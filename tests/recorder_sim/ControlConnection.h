@@ -54,6 +54,8 @@ private:
     bool handle(const ReceivedMessage& message, const RecorderConfig& config);
     bool onLogin(const Bytes& body, const RecorderConfig& config);
     bool onGroupEnd(const RecorderConfig& config);
+    // Day search, playback start and stop, download end.
+    bool onSearch(const ReceivedMessage& message, const RecorderConfig& config);
     bool sendLocked(uint32_t code, std::span<const uint8_t> body);
     const ReplyFault* takeFault(uint32_t code);
 

@@ -253,4 +253,19 @@ const Account* RecorderConfig::findAccount(std::string_view userId) const
     return const_cast<RecorderConfig*>(this)->findAccount(userId);
 }
 
+int RecorderConfig::firmwareNumber() const
+{
+    int number = 0;
+    for (const char c : versionText) {
+        if (c == '.')
+            continue;
+        if (c < '0' || c > '9')
+            break;
+        number = number * 10 + (c - '0');
+        if (number > 100000000)
+            break;
+    }
+    return number;
+}
+
 } // namespace dvr::sim

@@ -4,6 +4,7 @@
 // scripts of its control connections. Plain values; RecorderSim copies them.
 
 #include "tests/recorder_sim/AudioSettings.h"
+#include "tests/recorder_sim/SearchSettings.h"
 #include "tests/recorder_sim/SimWire.h"
 #include "tests/recorder_sim/StreamSettings.h"
 
@@ -133,6 +134,8 @@ struct RecorderConfig {
     StreamSettings stream;
     // The live sound on the UDP audio port (base port + 18).
     AudioSettings audio;
+    // Day maps, playback and download blocks of the remote search.
+    SearchSettings search;
 
     ConnectionScript defaultScript;
     std::map<int, ConnectionScript> scripts; // by connection number, 1 = first accepted
@@ -140,6 +143,8 @@ struct RecorderConfig {
     size_t maxRequestBody = 1 << 20; // a longer declared request body closes the connection
 
     uint32_t modelWord() const;
+    // The version text without its dots, read as a number (157 for "1.5.7").
+    int firmwareNumber() const;
     Bytes dvrInfo() const; // the RSP_DVR_INFO body
     const ConnectionScript& scriptFor(int connection) const;
 

@@ -13,6 +13,10 @@ RecorderSim::RecorderSim(RecorderConfig config)
     : m_state(std::move(config)), m_audio(m_state.config().audio)
 {
     m_state.setAudio(&m_audio);
+    // The last channel of a download past its end: the recorder says so on the
+    // control connection that started it.
+    m_state.playback().setEndHandler(
+        [this](int connection) { sendMessage(connection, RSP_PLAYBACK_END); });
 }
 
 RecorderSim::~RecorderSim()

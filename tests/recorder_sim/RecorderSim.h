@@ -19,6 +19,13 @@
 // resets both. Faults are scripted per channel (stream.faults). streamLog()
 // tells what each stream connection received and sent.
 //
+// Remote search: CMD_SEARCH_DAY is answered with the day map of the scripted
+// calendar (config.search); CMD_PLAYBACK_START starts a playback from the
+// requested time (or is refused on script), answered per NEXT_PLAYBACK_BLOCK
+// on each stream connection; CMD_DOWNLOAD_END sets its end, and once every
+// channel taking part has passed it, RSP_PLAYBACK_END goes to the connection
+// that started it; CMD_PLAYBACK_STOP ends it.
+//
 //     dvr::sim::RecorderConfig config;            // admin/1234 and user/1111, 4 channels
 //     config.channels = 8;
 //     dvr::sim::RecorderSim sim(config);
@@ -117,6 +124,9 @@ public:
     const StreamLog& streamLog() const { return m_state.streamLog(); }
     uint32_t channelMask() const { return m_state.channelMask(); }
     bool fullFrame() const { return m_state.fullFrame(); }
+    // The remote search: the playback or download the recorder runs (its
+    // requests and blocks are in streamLog()).
+    const PlaybackState& playback() const { return m_state.playback(); }
     // Closes every open stream connection of channel c from the recorder's side.
     bool dropStream(int channel);
 

@@ -6,6 +6,7 @@
 // mutex; the logs lock themselves; mask and flag are atomics.
 
 #include "tests/recorder_sim/MessageLog.h"
+#include "tests/recorder_sim/PlaybackState.h"
 #include "tests/recorder_sim/RecorderConfig.h"
 #include "tests/recorder_sim/SimAudio.h"
 #include "tests/recorder_sim/StreamLog.h"
@@ -42,6 +43,9 @@ public:
     const MessageLog& log() const { return m_log; }
     StreamLog& streamLog() { return m_streamLog; }
     const StreamLog& streamLog() const { return m_streamLog; }
+    // The remote search's playback or download in progress.
+    PlaybackState& playback() { return m_playback; }
+    const PlaybackState& playback() const { return m_playback; }
 
     // CMD_CHANNEL_MASK: bit c - 1 streams channel c. All channels until a mask comes.
     uint32_t channelMask() const { return m_channelMask.load(); }
@@ -55,6 +59,7 @@ private:
     RecorderConfig m_config;
     MessageLog m_log;
     StreamLog m_streamLog;
+    PlaybackState m_playback;
     std::atomic<uint32_t> m_channelMask{0xFFFFFFFFu};
     std::atomic<bool> m_fullFrame{true};
     SimAudio* m_audio = nullptr;

@@ -20,6 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::array<uint8_t, 4> kToken = {0xFF, 0xFF, 0xA1, 0x5E};
+constexpr std::array<uint8_t, 4> kPlaybackToken = {0xFF, 0xFF, 0xA5, 0x5A};
 // How often a waiting connection looks at the channel mask again.
 constexpr std::chrono::milliseconds kMaskPoll{10};
 constexpr uint32_t kOversizeLength = 600000;
@@ -76,16 +77,60 @@ bool StreamConnection::readTokens(size_t& credits, Bytes& pending)
     pending.insert(pending.end(), buffer, buffer + n);
     size_t at = 0;
     while (pending.size() - at >= kToken.size()) {
-        if (std::equal(kToken.begin(), kToken.end(), pending.begin() + static_cast<ptrdiff_t>(at))) {
+        const auto from = pending.begin() + static_cast<ptrdiff_t>(at);
+        if (std::equal(kToken.begin(), kToken.end(), from)) {
             ++credits;
             m_state.streamLog().tokenReceived(m_channel);
             at += kToken.size();
+        } else if (std::equal(kPlaybackToken.begin(), kPlaybackToken.end(), from)) {
+            ++m_playbackCredits;
+            m_state.streamLog().playbackTokenReceived(m_channel);
+            m_state.playback().joined(m_channel, m_state.playback().current().generation);
+            at += kPlaybackToken.size();
         } else {
             m_state.streamLog().strayBytes(m_channel, 1);
             ++at;
         }
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(at));
+    return true;
+}
+
+bool StreamConnection::servePlayback(StreamSource& source, const StreamSettings& settings,
+                                     const SearchSettings& search)
+{
+    const uint32_t blockSeconds = search.blockSeconds;
+    const PlaybackState::Session session = m_state.playback().current();
+    if (!session.active) {
+        m_playbackCredits = 0; // requests outside a playback are not answered
+        return true;
+    }
+    if (session.generation != m_generation) {
+        m_generation = session.generation;
+        m_playbackBlocks = 0;
+        m_playbackMicros = 0;
+        m_passedEnd = false;
+    }
+    const uint32_t seconds =
+        session.startSeconds +
+        (blockSeconds > 0 ? static_cast<uint32_t>(m_playbackBlocks) * blockSeconds
+                          : static_cast<uint32_t>(m_playbackMicros / 1000000));
+    if (session.endSeconds && seconds > *session.endSeconds) {
+        m_playbackCredits = 0;
+        if (!m_passedEnd) {
+            m_passedEnd = true;
+            m_state.playback().passedEnd(m_channel, m_generation);
+        }
+        return true;
+    }
+    const Bytes block = source.playbackBlock(seconds, m_playbackBlocks);
+    const bool oversize = search.oversizeLengthChannel == m_channel && m_playbackBlocks == 1;
+    if (!sendBlock(oversize ? lengthText(99999999) : lengthText(block.size()), block, SIZE_MAX))
+        return false;
+    m_state.streamLog().playbackBlockSent(m_channel, block, settings.keepSentBlocks);
+    --m_playbackCredits;
+    ++m_playbackBlocks;
+    m_playbackMicros += static_cast<uint64_t>(source.lastBlockDuration().count());
     return true;
 }
 
@@ -100,6 +145,7 @@ void StreamConnection::run()
     const RecorderConfig config = m_state.config();
     const StreamSettings& settings = config.stream;
     StreamSource source(m_channel, settings);
+    StreamSource playbackSource(m_channel, settings);
     const auto faultAt = settings.faults.find(m_channel);
     bool faultPending = faultAt != settings.faults.end();
     size_t credits = 0;
@@ -108,6 +154,12 @@ void StreamConnection::run()
     Clock::time_point nextSend = Clock::now();
 
     while (!m_stop) {
+        if (m_playbackCredits > 0) {
+            if (!servePlayback(playbackSource, settings, config.search))
+                break;
+            if (m_playbackCredits > 0)
+                continue;
+        }
         const bool enabled = (m_state.channelMask() >> (m_channel - 1) & 1u) != 0;
         const auto now = Clock::now();
         if (credits > 0 && enabled && now >= nextSend) {

@@ -7,17 +7,27 @@
 // the control side last received. Bytes that are not a token are counted and
 // skipped one at a time. A scripted fault replaces one block.
 //
+// The remote search asks with NEXT_PLAYBACK_BLOCK (FF FF A5 5A) instead: while
+// a playback runs (PlaybackState), each such request is answered at once with
+// the next playback block from the start time; a download's blocks go up to
+// its end, after which the channel has passed the end and requests are not
+// answered. Requests while no playback runs are dropped.
+//
 // Threads: the connection owns one thread; its owner (RecorderSim) stops it
 // with stop(): flag, shutdown() of the socket, join.
 
 #include "tests/recorder_sim/SimSocket.h"
 #include "tests/recorder_sim/SimState.h"
+#include "tests/recorder_sim/SearchSettings.h"
+#include "tests/recorder_sim/StreamSettings.h"
 
 #include <atomic>
 #include <functional>
 #include <thread>
 
 namespace dvr::sim {
+
+class StreamSource;
 
 class StreamConnection {
 public:
@@ -40,6 +50,9 @@ private:
     // Reads what is there; false when the connection ended.
     bool readTokens(size_t& credits, Bytes& pending);
     bool sendBlock(const Bytes& lengthText, const Bytes& block, size_t sendBytes);
+    // Answers one playback request; false when the connection ended.
+    bool servePlayback(StreamSource& source, const StreamSettings& settings,
+                       const SearchSettings& search);
 
     const int m_channel;
     Fd m_socket;
@@ -48,6 +61,13 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_finished{false};
+
+    // The connection's thread only: the playback it serves.
+    size_t m_playbackCredits = 0;
+    uint64_t m_generation = 0;
+    uint64_t m_playbackBlocks = 0;
+    uint64_t m_playbackMicros = 0;
+    bool m_passedEnd = false;
 };
 
 } // namespace dvr::sim

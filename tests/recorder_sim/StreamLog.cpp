@@ -58,6 +58,57 @@ void StreamLog::blockSent(int channel, const Bytes& block, bool keep)
     m_changed.notify_all();
 }
 
+void StreamLog::playbackTokenReceived(int channel)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        at(channel).playbackTokens.push_back(Clock::now());
+    }
+    m_changed.notify_all();
+}
+
+void StreamLog::playbackBlockSent(int channel, const Bytes& block, bool keep)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        Channel& c = at(channel);
+        ++c.playbackBlocks;
+        if (keep)
+            c.playbackSent.push_back(block);
+    }
+    m_changed.notify_all();
+}
+
+std::vector<StreamLog::Clock::time_point> StreamLog::playbackTokenTimes(int channel) const
+{
+    std::lock_guard lock(m_mutex);
+    return at(channel).playbackTokens;
+}
+
+size_t StreamLog::playbackBlocksSent(int channel) const
+{
+    std::lock_guard lock(m_mutex);
+    return at(channel).playbackBlocks;
+}
+
+std::vector<Bytes> StreamLog::sentPlaybackBlocks(int channel) const
+{
+    std::lock_guard lock(m_mutex);
+    return at(channel).playbackSent;
+}
+
+bool StreamLog::waitForPlaybackTokens(int channel, size_t count,
+                                      std::chrono::milliseconds limit) const
+{
+    return waitUntil(limit, [&] { return at(channel).playbackTokens.size() >= count; });
+}
+
+bool StreamLog::waitForPlaybackBlocksSent(int channel, size_t count,
+                                          std::chrono::milliseconds limit) const
+{
+    return waitUntil(limit, [&] { return at(channel).playbackBlocks >= count; });
+}
+
 int StreamLog::connections(int channel) const
 {
     std::lock_guard lock(m_mutex);

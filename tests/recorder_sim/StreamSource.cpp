@@ -37,21 +37,54 @@ std::chrono::microseconds StreamSource::duration(uint64_t frames) const
                                      baseRate());
 }
 
-test::FixtureFrame StreamSource::frame(uint64_t number, bool key)
+test::FixtureFrame StreamSource::stampedFrame(uint32_t seconds, uint32_t microseconds,
+                                              Bytes payload) const
 {
-    const int64_t micros = duration(number).count();
     test::FixtureFrame f;
     f.header.videoStandard = m_settings.videoStandard;
     f.header.rateDivisor = m_settings.rateDivisor;
-    f.header.frameType = key ? test::kKeyFrameType : test::kNonKeyFrameType;
     f.header.channel = static_cast<uint8_t>((m_channel - 1) & 15);
     f.header.kind = m_settings.kind;
     f.header.width = static_cast<uint16_t>(m_settings.width);
     f.header.height = static_cast<uint16_t>(m_settings.height);
-    f.header.seconds = m_settings.startSeconds + static_cast<uint32_t>(micros / 1000000);
-    f.header.microseconds = static_cast<uint32_t>(micros % 1000000);
-    f.payload = key ? m_writer.keyFrame(m_picture) : m_writer.skipFrame();
+    f.header.seconds = seconds;
+    f.header.microseconds = microseconds;
+    f.payload = std::move(payload);
     return f;
+}
+
+test::FixtureFrame StreamSource::frame(uint64_t number, bool key)
+{
+    const int64_t micros = duration(number).count();
+    test::FixtureFrame f =
+        stampedFrame(m_settings.startSeconds + static_cast<uint32_t>(micros / 1000000),
+                     static_cast<uint32_t>(micros % 1000000),
+                     key ? m_writer.keyFrame(m_picture) : m_writer.skipFrame());
+    f.header.frameType = key ? test::kKeyFrameType : test::kNonKeyFrameType;
+    return f;
+}
+
+Bytes StreamSource::playbackBlock(uint32_t firstSeconds, uint64_t number)
+{
+    const int picture = static_cast<int>((static_cast<uint64_t>(m_channel - 1) + number) % 16);
+    if (picture != m_playbackPicture) {
+        m_playbackKeyFrame = m_writer.keyFrame(
+            test::makeChannelPicture(picture, m_settings.width, m_settings.height));
+        m_playbackPicture = picture;
+    }
+    test::FixtureBlock frames;
+    const int count = std::max(1, m_settings.framesPerBlock);
+    for (int i = 0; i < count; ++i) {
+        const int64_t micros = duration(static_cast<uint64_t>(i)).count();
+        test::FixtureFrame f =
+            stampedFrame(firstSeconds + static_cast<uint32_t>(micros / 1000000),
+                         static_cast<uint32_t>(micros % 1000000),
+                         i == 0 ? m_playbackKeyFrame : m_writer.skipFrame());
+        f.header.frameType = i == 0 ? test::kKeyFrameType : test::kNonKeyFrameType;
+        frames.push_back(std::move(f));
+    }
+    m_lastDuration = duration(static_cast<uint64_t>(count));
+    return test::makeStreamBlock(frames);
 }
 
 Bytes StreamSource::nextBlock(bool fullFrame)

@@ -25,12 +25,18 @@ public:
     // How long the frames of the last block last.
     std::chrono::microseconds lastBlockDuration() const { return m_lastDuration; }
 
+    // Block `number` (from 0) of a playback whose blocks start at `firstSeconds`:
+    // framesPerBlock frames, the first a key frame, showing the picture of
+    // channel (c - 1 + number) mod 16, stamped from firstSeconds on.
+    Bytes playbackBlock(uint32_t firstSeconds, uint64_t number);
+
     // A block spoiled as the fault says (BadLengthText, OversizeLength and
     // DropMidBlock spoil the framing instead: see StreamConnection).
     Bytes faultBlock(StreamFault::Kind kind, bool fullFrame);
 
 private:
     test::FixtureFrame frame(uint64_t number, bool key);
+    test::FixtureFrame stampedFrame(uint32_t seconds, uint32_t microseconds, Bytes payload) const;
     int64_t baseRate() const; // frames per second of the video standard
     int64_t divisor() const;  // of the frame rate, at least 1
     // How long `frames` frames last (exact to the microsecond from the start).
@@ -40,6 +46,8 @@ private:
     const StreamSettings m_settings;
     test::H264Writer m_writer;
     test::YuvPicture m_picture;
+    int m_playbackPicture = -1; // channel index of m_playbackKeyFrame's picture
+    Bytes m_playbackKeyFrame;
     uint64_t m_next = 0; // number of the next frame
     std::chrono::microseconds m_lastDuration{0};
 };

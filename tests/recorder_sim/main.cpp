@@ -61,6 +61,12 @@ Options:
                         (default 512: real time)
   --audio-level N       level of the channels' speech-like sound, 0..32767
                         (default 8000)
+  --search-day YYYY-MM-DD
+                        a day of recordings on every channel for the remote search
+                        (repeatable); other days hold nothing
+  --block-seconds N     recorded seconds between two playback blocks (default: the
+                        blocks' own frames)
+  --refuse-playback     answer every playback start with "start failed"
   --help                this text
 
 Live streams listen on base port + 1 .. + channels; each answers every
@@ -186,6 +192,7 @@ int main(int argc, char** argv)
     std::vector<Account> accounts;
     std::vector<ScriptedEvent> events;
     long infoLength = -1;
+    std::vector<SimDate> searchDays;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -195,6 +202,10 @@ int main(int argc, char** argv)
         }
         if (option == "--silent") {
             config.defaultScript.silent = true;
+            continue;
+        }
+        if (option == "--refuse-playback") {
+            config.search.refusePlaybackStart = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -308,6 +319,19 @@ int main(int argc, char** argv)
                 return fail(bad);
             }
             config.audio.level = static_cast<double>(number);
+        } else if (option == "--search-day") {
+            int year = 0;
+            int month = 0;
+            int day = 0;
+            if (std::sscanf(std::string(value).c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3) {
+                return fail(bad);
+            }
+            searchDays.emplace_back(year, month, day);
+        } else if (option == "--block-seconds") {
+            if (!parseInt(value, 1, 86400, number)) {
+                return fail(bad);
+            }
+            config.search.blockSeconds = static_cast<uint32_t>(number);
         } else if (option == "--stream-fault") {
             int channel = 0;
             StreamFault fault;
@@ -325,6 +349,9 @@ int main(int argc, char** argv)
     // The reported administrator password follows the accounts and the key.
     if (const Account* admin = config.findAccount("admin")) {
         config.setPassword("admin", std::string(admin->password));
+    }
+    for (const SimDate& day : searchDays) {
+        config.search.calendar[day] = demoDayMap(config.channels);
     }
     if (infoLength >= 0) {
         Bytes info = config.dvrInfo();

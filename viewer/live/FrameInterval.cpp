@@ -42,4 +42,20 @@ int frameIntervalMs(uint8_t videoStandard, int column)
     return static_cast<int>(row[static_cast<std::size_t>(column)]);
 }
 
+int playbackFrameIntervalMs(uint8_t videoStandard, uint8_t rateDivisor, uint32_t kind)
+{
+    constexpr uint8_t kVariableRate = 100;
+    constexpr uint32_t kInterlaced = 9;
+    if (rateDivisor == kVariableRate)
+        return kDefaultPlaybackIntervalMs;
+    int divisor = rateDivisor + (kind == kInterlaced ? 1 : 0);
+    if (divisor == 0)
+        divisor = 1;
+    const int base = videoStandard == 1 ? 25 : 30;
+    const int rate = base / divisor;
+    if (rate < 1)
+        return 1000 * divisor / base - 1;
+    return (rate / 2 + 1000) / rate - 1;
+}
+
 } // namespace dvr

@@ -19,4 +19,13 @@ namespace dvr {
 // zero. A column outside 0..6 counts as 0.
 int frameIntervalMs(uint8_t videoStandard, int column);
 
+// The pause after each frame of a played-back recording, from a block's first
+// frame header: divisor = rateDivisor (plus 1 for kind 9, interlaced; 0
+// counts as 1), base 25 for PAL else 30, f = base / divisor truncated;
+// (f / 2 + 1000) / f - 1 in whole numbers (25 fps: 39 ms, 30: 32, 15: 66).
+// A rate below one frame a second waits 1000 x divisor / base - 1; the
+// variable rate (rateDivisor 100) keeps kDefaultPlaybackIntervalMs.
+inline constexpr int kDefaultPlaybackIntervalMs = 33;
+int playbackFrameIntervalMs(uint8_t videoStandard, uint8_t rateDivisor, uint32_t kind);
+
 } // namespace dvr

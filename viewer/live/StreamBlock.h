@@ -21,6 +21,8 @@
 
 // Asks the recorder for one more block of a live channel.
 inline constexpr std::array<uint8_t, 4> NEXT_LIVE_BLOCK = {0xFF, 0xFF, 0xA1, 0x5E};
+// Asks the recorder for one more block of a remote playback or download.
+inline constexpr std::array<uint8_t, 4> NEXT_PLAYBACK_BLOCK = {0xFF, 0xFF, 0xA5, 0x5A};
 
 namespace dvr {
 

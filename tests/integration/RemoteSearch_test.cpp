@@ -1,0 +1,429 @@
+// The remote search session against the simulated recorder: the login chain,
+// the day search, PLAY with its gaps, what the panes show, DOWNLOAD into
+// recording files, and the faults of the recorder.
+
+#include "tests/integration/SearchTestSupport.h"
+
+#include "media/CMPEG4FileIdx.h"
+#include "media/RecordingFileHeader.h"
+#include "tests/fixtures/ExternalTool.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace dvr::searchtest {
+namespace {
+
+using sim::RecorderConfig;
+using sim::RecorderSim;
+using sim::ReceivedMessage;
+
+const SearchDate kExampleDate{2012, 3, 5};
+// 2012-03-05 10:20:00 UTC.
+constexpr uint32_t kExampleStart = 1330942800;
+
+sim::Bytes words(std::initializer_list<uint32_t> values)
+{
+    sim::Bytes out;
+    for (const uint32_t v : values)
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    return out;
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+RecorderConfig searchConfig(int channels = 4)
+{
+    RecorderConfig config;
+    config.channels = channels;
+    config.search.blockSeconds = 60;
+    sim::Bytes day(sim::kDayMapSize, 0);
+    for (int c = 1; c <= channels; ++c)
+        sim::markRecorded(day, c, 10, 0, 59, 1);
+    config.search.calendar[{2012, 3, 5}] = day;
+    return config;
+}
+
+std::vector<ReceivedMessage> messagesWith(const RecorderSim& sim, uint32_t code)
+{
+    std::vector<ReceivedMessage> out;
+    for (const ReceivedMessage& m : sim.received())
+        if (m.code == code)
+            out.push_back(m);
+    return out;
+}
+
+// Logs in and waits for the first day search's answer.
+void open(SessionRig& rig, const RecorderSim& sim, const std::string& user = "admin",
+          const std::string& password = "1234", const std::string& recordFolder = {})
+{
+    const size_t opened = rig.listener.count("opened");
+    const size_t maps = rig.listener.count("dayMap");
+    ASSERT_EQ(rig.session->Login(loginFor(sim, user, password, recordFolder), kExampleDate),
+              SearchLoginResult::Started);
+    ASSERT_TRUE(rig.listener.waitFor("opened", opened + 1));
+    ASSERT_TRUE(rig.listener.waitFor("dayMap", maps + 1));
+}
+
+TEST(RemoteSearch, ExamplePlaybackSendsItsStepsWithTheirGapsAndShowsTheSecondBlock)
+{
+    RecorderSim sim(searchConfig());
+    ASSERT_TRUE(sim.start());
+    SessionRig rig;
+    open(rig, sim);
+    EXPECT_EQ(rig.listener.info().channelCount, 4);
+    EXPECT_TRUE(rig.listener.info().administrator);
+    EXPECT_EQ(rig.listener.info().firmware, 157);
+    EXPECT_EQ(rig.listener.dayMap(), sim.config().search.calendar.at({2012, 3, 5}));
+    const auto search = sim.waitForCommand(sim::CMD_SEARCH_DAY, 5s);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->body, words({2012, 3, 5}));
+
+    ASSERT_EQ(rig.session->Play(kExampleDate, {10, 20, 0}), SearchCommandResult::Queued);
+    ASSERT_TRUE(sim.waitForCommand(sim::CMD_CHANNEL_MASK, 10s));
+    const auto stop = messagesWith(sim, sim::CMD_PLAYBACK_STOP);
+    const auto start = messagesWith(sim, sim::CMD_PLAYBACK_START);
+    const auto mask = messagesWith(sim, sim::CMD_CHANNEL_MASK);
+    ASSERT_EQ(stop.size(), 1u);
+    ASSERT_EQ(start.size(), 1u);
+    ASSERT_EQ(mask.size(), 1u);
+    EXPECT_EQ(start[0].body, words({0xFFFF, 2012, 3, 5, 10, 20, 0}));
+    EXPECT_TRUE(stop[0].body.empty());
+    // The first search after the program started leaves channels 5..16 requested.
+    EXPECT_EQ(mask[0].body, words({0xFFFF}));
+    EXPECT_GE(start[0].time - stop[0].time, 95ms);
+    EXPECT_GE(mask[0].time - start[0].time, 95ms);
+    for (int c = 1; c <= 4; ++c) {
+        // PLAY's request, then the single view's for a channel the day search cleared.
+        ASSERT_TRUE(sim.streamLog().waitForPlaybackTokens(c, 2, 5s));
+        const auto tokens = sim.streamLog().playbackTokenTimes(c);
+        EXPECT_GE(tokens[0] - start[0].time, 95ms) << c;
+    }
+    EXPECT_TRUE(rig.listener.waitFor("single"));
+
+    // Block 0 shows channel index 0's picture, block 1 index 1's: pane 1 shows
+    // the second block's picture first, never the first block's.
+    auto& pane = *rig.sinks[0];
+    ASSERT_TRUE(test::waitFor([&] { return pane.pictures().size() >= 3; }, 20s));
+    const auto pictures = pane.pictures();
+    EXPECT_EQ(pictures.front(), 1);
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), 0), 0);
+    // Captions: channel number and the frame's time, UTC for firmware 157.
+    const auto captions = pane.captions();
+    const auto shown = std::find_if(captions.begin(), captions.end(),
+                                    [](const ChildOsd& osd) { return osd.showOsd == 1; });
+    ASSERT_NE(shown, captions.end());
+    EXPECT_EQ(shown->channelNo, 1);
+    EXPECT_EQ(shown->text, "2012-03-05 10:21:00");
+    EXPECT_GE(rig.session->streamSecondsOfDay(), 10 * 3600 + 20 * 60);
+}
+
+TEST(RemoteSearch, ExampleDownloadWritesEachChannelsBlocksBehindItsHeader)
+{
+    RecorderConfig config = searchConfig();
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+    test::TempDir records;
+    SessionRig rig;
+    open(rig, sim, "admin", "1234", records.path().string() + "/");
+
+    const SearchRange range{kExampleDate, {10, 20, 0}, {10, 35, 59}};
+    ASSERT_EQ(rig.session->StartDownload(range), DownloadStartResult::Queued);
+    ASSERT_TRUE(rig.listener.waitFor("downloadEnded", 1, 60s));
+    EXPECT_FALSE(rig.session->downloading());
+    const auto start = messagesWith(sim, sim::CMD_PLAYBACK_START);
+    const auto end = messagesWith(sim, sim::CMD_DOWNLOAD_END);
+    ASSERT_EQ(start.size(), 1u);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(start[0].body, words({0xFFFF, 2012, 3, 5, 10, 20, 0}));
+    EXPECT_EQ(end[0].body, words({2012, 3, 5, 10, 35, 59}));
+
+    const auto folder = records.path() / "20120305102000";
+    EXPECT_EQ(rig.session->downloadFolder(), folder);
+    for (int c = 1; c <= 4; ++c) {
+        // 10:20 to 10:35: sixteen blocks, a minute each.
+        const auto blocks = sim.streamLog().sentPlaybackBlocks(c);
+        ASSERT_EQ(blocks.size(), 16u) << c;
+        char name[32];
+        std::snprintf(name, sizeof name, "%02dCAMERA_REMOTE_BACKUP", c);
+        std::vector<uint8_t> expected;
+        for (const auto& block : blocks)
+            expected.insert(expected.end(), block.begin(), block.end());
+        ASSERT_TRUE(test::waitFor([&] {
+            std::error_code e;
+            return std::filesystem::file_size(folder / name, e) == 1024 + expected.size();
+        }, 10s)) << c;
+        const auto file = test::readFile(folder / name);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 1024)) << c;
+        // The header by our own reading: PAL, divisor 1, kind 0, firmware 157.
+        EXPECT_EQ(le32(file, 0), 0xD4D4D4D4u);
+        EXPECT_EQ(le32(file, 4), 176u);
+        EXPECT_EQ(le32(file, 8), static_cast<uint32_t>(c - 1));
+        float rate = 0;
+        std::memcpy(&rate, file.data() + 108, 4);
+        EXPECT_EQ(rate, 25.0f);
+        EXPECT_EQ(le32(file, 116), 3u);
+        EXPECT_EQ(le32(file, 124), 1u);
+        EXPECT_EQ(le32(file, 128), 352u);
+        EXPECT_EQ(le32(file, 132), 240u);
+        EXPECT_EQ(le32(file, 136), 1u);
+        EXPECT_EQ(le32(file, 140), 5u);
+        for (size_t at = 156; at < 172; at += 4)
+            EXPECT_EQ(le32(file, at), 0u);
+        EXPECT_EQ(le32(file, 172), 0xA0B0C0D0u);
+        EXPECT_TRUE(std::all_of(file.begin() + 176, file.begin() + 1024,
+                                [](uint8_t b) { return b == 0; }));
+        // The player's reading: its header and every frame of the 16 blocks.
+        const RecordingFileHeader header = RecordingFileHeader::parse(file.data());
+        EXPECT_TRUE(header.hasUtcTime());
+        CMPEG4FileIdx index;
+        index.Build(folder / name);
+        EXPECT_EQ(index.GetEntries().size(), 16u * 5u) << c;
+        // The first frame is the range's start.
+        EXPECT_EQ(le32(file, 1024 + 30 + 12), kExampleStart);
+    }
+
+    // The same range again truncates each file and writes it anew.
+    ASSERT_EQ(rig.session->StartDownload(range), DownloadStartResult::Queued);
+    ASSERT_TRUE(rig.listener.waitFor("downloadEnded", 2, 60s));
+    ASSERT_TRUE(sim.streamLog().waitForPlaybackBlocksSent(1, 32, 10s));
+    const auto all = sim.streamLog().sentPlaybackBlocks(1);
+    size_t second = 0;
+    for (size_t i = 16; i < all.size(); ++i)
+        second += all[i].size();
+    EXPECT_TRUE(test::waitFor([&] {
+        std::error_code e;
+        return std::filesystem::file_size(folder / "01CAMERA_REMOTE_BACKUP", e) == 1024 + second;
+    }, 10s));
+}
+
+TEST(RemoteSearch, UnwritableDownloadIsReportedOncePerChannelAndBadFolderSendsNothing)
+{
+    RecorderSim sim(searchConfig());
+    ASSERT_TRUE(sim.start());
+    test::TempDir records;
+    // A file where the download folder would go: the folder cannot be made.
+    test::writeFile(records.path() / "x20120305102000", {1});
+    SessionRig rig;
+    open(rig, sim, "admin", "1234", (records.path() / "x").string());
+    const size_t before = sim.receivedCount();
+    EXPECT_EQ(rig.session->StartDownload({kExampleDate, {10, 20, 0}, {10, 21, 59}}),
+              DownloadStartResult::FolderFailed);
+    EXPECT_FALSE(rig.session->downloading());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(sim.receivedCount(), before);
+
+    // A folder whose channel files cannot be made: each channel reports once.
+    std::filesystem::create_directories(records.path() / "y20120305102000" /
+                                        "01CAMERA_REMOTE_BACKUP");
+    rig.session->Disconnect();
+    open(rig, sim, "admin", "1234", (records.path() / "y").string());
+    ASSERT_EQ(rig.session->StartDownload({kExampleDate, {10, 20, 0}, {10, 22, 59}}),
+              DownloadStartResult::Queued);
+    ASSERT_TRUE(rig.listener.waitFor("downloadEnded", 1, 60s));
+    EXPECT_EQ(rig.listener.count("writeFailed 1"), 1u);
+    EXPECT_EQ(rig.listener.count("writeFailed 2"), 0u);
+    EXPECT_NE(rig.logText().find("Download Write Error CH1"), std::string::npos);
+}
+
+TEST(RemoteSearch, PacingFollowsTheFrameRateOfTheBlocks)
+{
+    struct Case {
+        uint8_t standard, divisor, kind;
+        int intervalMs;
+    };
+    for (const Case& c : {Case{1, 0, 9, 39}, Case{0, 2, 0, 66}}) {
+        RecorderConfig config = searchConfig();
+        config.channels = 4;
+        config.stream.videoStandard = c.standard;
+        config.stream.rateDivisor = c.divisor;
+        config.stream.kind = c.kind;
+        RecorderSim sim(config);
+        ASSERT_TRUE(sim.start());
+        SearchTiming timing = fastTiming();
+        timing.pacingPercent = 100;
+        SessionRig rig(timing);
+        open(rig, sim);
+        ASSERT_EQ(rig.session->Play(kExampleDate, {10, 20, 0}), SearchCommandResult::Queued);
+        // Requests 3.. follow each block played in full: five frames each.
+        ASSERT_TRUE(sim.streamLog().waitForPlaybackTokens(1, 9, 30s));
+        const auto times = sim.streamLog().playbackTokenTimes(1);
+        std::vector<double> gaps;
+        for (size_t i = 4; i < 9; ++i)
+            gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+        std::sort(gaps.begin(), gaps.end());
+        const double expected = 5.0 * c.intervalMs;
+        EXPECT_GE(gaps[2], expected * 0.9) << c.intervalMs;
+        EXPECT_LE(gaps[2], expected * 1.1) << c.intervalMs;
+        rig.session->Close();
+    }
+}
+
+TEST(RemoteSearch, NonAdministratorsHiddenChannelsGetNoRequestAndTheCaseOfAdminCounts)
+{
+    RecorderConfig config = searchConfig();
+    // "Admin" is not "admin" here: the recorder is asked for its rights.
+    config.accounts.push_back({"Admin", "1234", sim::makeUserRights(false, true, false, 0, 0x2)});
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+    SessionRig rig;
+    open(rig, sim, "Admin", "1234");
+    EXPECT_FALSE(rig.listener.info().administrator);
+    EXPECT_TRUE(rig.listener.info().hidden[1]);
+    EXPECT_EQ(sim.countOf(sim::CMD_GET_USER_RIGHTS), 1u);
+    ASSERT_EQ(rig.session->Play(kExampleDate, {10, 20, 0}), SearchCommandResult::Queued);
+    ASSERT_TRUE(sim.waitForCommand(sim::CMD_CHANNEL_MASK, 10s));
+    ASSERT_TRUE(sim.streamLog().waitForPlaybackTokens(1, 2, 5s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(sim.streamLog().playbackTokenTimes(2).size(), 0u);
+    EXPECT_TRUE(rig.sinks[1]->pictures().empty());
+}
+
+TEST(RemoteSearch, EventsOnlyWriteLogLines)
+{
+    RecorderSim sim(searchConfig());
+    ASSERT_TRUE(sim.start());
+    SessionRig rig;
+    open(rig, sim);
+    EXPECT_EQ(sim.sendAlarm(0x5), 1);
+    EXPECT_EQ(sim.sendMotion(0x0), 1);
+    EXPECT_EQ(sim.sendMotion(0x10), 1); // channel 5 of a 4-channel recorder: no line
+    EXPECT_EQ(sim.sendMotion(0x2), 1);
+    ASSERT_TRUE(test::waitFor([&] {
+        return rig.logText().find("Motion Event CH2") != std::string::npos;
+    }, 10s));
+    const std::string text = rig.logText();
+    EXPECT_NE(text.find("127.0.0.1        : Alarm Event CH1,3"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
+TEST(RemoteSearch, RefusalsAndModelsWithoutChannels)
+{
+    {
+        RecorderConfig config = searchConfig();
+        config.defaultScript.login = sim::LoginAnswer::Refuse;
+        RecorderSim sim(config);
+        ASSERT_TRUE(sim.start());
+        SessionRig rig;
+        ASSERT_EQ(rig.session->Login(loginFor(sim, "admin", "1234"), kExampleDate),
+                  SearchLoginResult::Started);
+        ASSERT_TRUE(sim.waitForClosed(1, 10s));
+        EXPECT_FALSE(rig.session->connected());
+        EXPECT_EQ(rig.session->Close(), SearchClose::HandBackNow);
+    }
+    {
+        RecorderConfig config = searchConfig();
+        config.model = 2;
+        RecorderSim sim(config);
+        ASSERT_TRUE(sim.start());
+        SessionRig rig;
+        ASSERT_EQ(rig.session->Login(loginFor(sim, "admin", "1234"), kExampleDate),
+                  SearchLoginResult::Started);
+        ASSERT_TRUE(sim.waitForCommand(sim::CMD_GET_DVR_INFO, 5s));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(sim.streamLog().connections(1), 0);
+        EXPECT_EQ(sim.countOf(sim::CMD_SEARCH_DAY), 0u);
+        EXPECT_TRUE(rig.listener.events().empty());
+        EXPECT_EQ(rig.session->Close(), SearchClose::HandBackNow);
+        EXPECT_TRUE(sim.waitForClosed(1, 10s));
+    }
+    {
+        RecorderConfig config = searchConfig();
+        config.search.refusePlaybackStart = true;
+        RecorderSim sim(config);
+        ASSERT_TRUE(sim.start());
+        SessionRig rig;
+        open(rig, sim);
+        rig.session->Play(kExampleDate, {10, 20, 0});
+        EXPECT_TRUE(rig.listener.waitFor("startFailed"));
+    }
+    {
+        // Nobody listens: the control connection cannot be made.
+        RecorderSim sim(searchConfig());
+        ASSERT_TRUE(sim.start());
+        const SearchLogin login = loginFor(sim, "admin", "1234");
+        sim.stop();
+        SessionRig rig;
+        EXPECT_EQ(rig.session->Login(login, kExampleDate), SearchLoginResult::ConnectFail);
+        EXPECT_EQ(rig.session->Close(), SearchClose::HandBackNow);
+    }
+}
+
+TEST(RemoteSearch, BadLengthsAndDropsEndOnlyTheirChannel)
+{
+    RecorderConfig config = searchConfig();
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+    SessionRig rig;
+    open(rig, sim);
+    ASSERT_EQ(rig.session->Play(kExampleDate, {10, 20, 0}), SearchCommandResult::Queued);
+    ASSERT_TRUE(test::waitFor([&] { return !rig.sinks[0]->pictures().empty(); }, 20s));
+    // Channel 1 ends when the recorder drops it; the other channels play on.
+    EXPECT_TRUE(sim.dropStream(1));
+    const size_t before = rig.sinks[2]->pictures().size();
+    EXPECT_TRUE(test::waitFor([&] { return rig.sinks[2]->pictures().size() > before + 3; }, 20s));
+
+    // A control message longer than 1 MiB ends the control connection with a line.
+    std::vector<uint8_t> header = words({0xFFFFFFFF, 0x5555FFFF, 0x1100000A, ~0x1100000Au,
+                                         (2u << 20)});
+    EXPECT_TRUE(sim.sendRaw(1, header));
+    EXPECT_TRUE(test::waitFor([&] {
+        return rig.logText().find("Search Control Error") != std::string::npos;
+    }, 10s));
+    EXPECT_TRUE(sim.waitForClosed(1, 10s));
+}
+
+TEST(RemoteSearch, OversizeBlockLengthEndsTheChannelWithALogLine)
+{
+    RecorderConfig config = searchConfig();
+    config.search.oversizeLengthChannel = 2;
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+    SessionRig rig;
+    open(rig, sim);
+    rig.session->Play(kExampleDate, {10, 20, 0});
+    EXPECT_TRUE(test::waitFor([&] {
+        return rig.logText().find("Search Stream Error CH2: block of 99999999 bytes") !=
+               std::string::npos;
+    }, 20s));
+    // Channel 2 asks for nothing more; channel 1 plays on.
+    ASSERT_TRUE(test::waitFor([&] { return rig.sinks[0]->pictures().size() >= 3; }, 20s));
+    EXPECT_TRUE(rig.sinks[1]->pictures().empty());
+    // PLAY's request, the single view's, the one after the unshown first block.
+    EXPECT_EQ(sim.streamLog().playbackTokenTimes(2).size(), 3u);
+}
+
+TEST(RemoteSearch, CloseTwiceClosesOnceAndCyclesLeaveNothingRunning)
+{
+    RecorderSim sim(searchConfig());
+    ASSERT_TRUE(sim.start());
+    SessionRig rig;
+    for (int cycle = 0; cycle < 30; ++cycle) {
+        open(rig, sim);
+        if (cycle % 3 == 0) {
+            const size_t masks = sim.countOf(sim::CMD_CHANNEL_MASK);
+            rig.session->Play(kExampleDate, {10, 20, 0});
+            ASSERT_TRUE(sim.waitForCommandCount(sim::CMD_CHANNEL_MASK, masks + 1, 10s));
+        }
+        EXPECT_EQ(rig.session->Close(), SearchClose::HandBackLater);
+        EXPECT_EQ(rig.session->Close(), SearchClose::HandBackLater);
+        EXPECT_TRUE(rig.session->connected());
+        EXPECT_EQ(test::threadsNamed("search-control"), 0u);
+        EXPECT_EQ(test::threadsNamed("search-ch01"), 0u);
+    }
+    EXPECT_EQ(test::threadsNamed("search-dec01"), 1u);
+    EXPECT_TRUE(test::waitFor([&] { return sim.openConnections() == 0; }, 10s));
+    // Every login's second mask no longer carries channels 5..16.
+    const auto masks = messagesWith(sim, sim::CMD_CHANNEL_MASK);
+    ASSERT_EQ(masks.size(), 10u);
+    EXPECT_EQ(masks.front().body, words({0xFFFF}));
+    EXPECT_EQ(masks.back().body, words({0xF}));
+}
+
+} // namespace
+} // namespace dvr::searchtest

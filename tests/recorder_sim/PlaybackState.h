@@ -1,0 +1,50 @@
+#pragma once
+// The simulated recorder's playback, shared by the control side (which starts,
+// ends and stops it) and the stream connections (which send its blocks).
+// Every start or stop begins a new generation; a stream connection that sees
+// a new generation starts its blocks again from the start time. A download
+// (an end set) is over when every channel that asked for a block of it has
+// passed the end; the control connection that started it then hears once.
+// Thread-safe.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace dvr::sim {
+
+class PlaybackState {
+public:
+    struct Session {
+        uint64_t generation = 0;
+        bool active = false;
+        uint32_t startSeconds = 0;
+        std::optional<uint32_t> endSeconds;
+        int connection = 0; // the control connection that started it
+    };
+
+    Session current() const;
+    void start(int connection, uint32_t startSeconds);
+    void setEnd(uint32_t endSeconds);
+    void stop();
+
+    // A channel's first block request of `generation`.
+    void joined(int channel, uint64_t generation);
+    // A channel passed the end of `generation`; the last one to do so calls
+    // the end handler (once per generation) with the starting connection.
+    void passedEnd(int channel, uint64_t generation);
+    // Set by the recorder before any connection runs.
+    void setEndHandler(std::function<void(int connection)> handler);
+
+private:
+    mutable std::mutex m_mutex;
+    Session m_session;
+    std::set<int> m_joined;
+    std::set<int> m_passed;
+    bool m_endReported = false;
+    std::function<void(int)> m_onEnd;
+};
+
+} // namespace dvr::sim
