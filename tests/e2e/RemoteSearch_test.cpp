@@ -122,6 +122,8 @@ protected:
     {
         startRecorder([](sim::RecorderConfig& config) {
             config.channels = 4;
+            // A block per recorded minute keeps a download of a quarter hour short.
+            config.search.blockSeconds = 60;
             config.search.calendar[{2012, 3, 5}] = scriptedDay();
             config.accounts.push_back(
                 {"Admin", "4321", sim::makeUserRights(false, true, false, 0, 0x0004)});
@@ -140,15 +142,17 @@ protected:
         window->SetSearchTiming(timing);
     }
 
-    // Remote Search: the live connection goes, the search window logs in and
-    // opens its channels.
+    // Remote Search: the live connection goes, the search window logs in,
+    // opens its channels and searches today, which holds nothing here.
     RemoteSearchDlg* openSearch()
     {
         QTest::mouseClick(window->Button(dvr::control::kRemoteSearch), Qt::LeftButton);
         const bool open = processEventsUntil(
             [&] {
                 RemoteSearchDlg* dialog = window->RemoteSearch();
-                return dialog && dialog->isVisible() && dialog->Session().channelCount() == 4;
+                return dialog && dialog->isVisible() && dialog->Session().connected() &&
+                       dialog->Session().channelCount() == 4 &&
+                       dialog->Text(search::kSelectionText)->text() == "No Data";
             },
             20s);
         EXPECT_TRUE(open);
@@ -161,7 +165,17 @@ protected:
     {
         dialog->Calendar()->setSelectedDate(kDay);
         dialog->OnSelectDate(kDay);
-        return processEventsUntil([&] { return dialog->Model().hourCellColor(1, 11) != 0; });
+        const bool shown =
+            processEventsUntil([&] { return dialog->Model().hourCellColor(1, 11) != 0; }, 20s);
+        if (!shown) {
+            std::string days;
+            for (const auto& message : recorder->received())
+                if (message.code == sim::CMD_SEARCH_DAY)
+                    days += " " + std::to_string(message.body.size());
+            ADD_FAILURE() << "day searches:" << days << "; text 1199 "
+                          << dialog->Text(search::kSelectionText)->text().toStdString();
+        }
+        return shown;
     }
 
     // An hour click, then a press on `from` and a release on `to`.
@@ -179,10 +193,6 @@ TEST_F(RemoteSearchTest, SearchesADayAndShowsItsRecordingsInTheGrids)
     connectWith(0);
     RemoteSearchDlg* dialog = openSearch();
     ASSERT_TRUE(dialog);
-    // The first search is of today, which holds nothing here.
-    ASSERT_TRUE(processEventsUntil([&] {
-        return dialog->Text(search::kSelectionText)->text() == "No Data";
-    }));
     ASSERT_TRUE(searchScriptedDay(dialog));
     sim::Bytes lastDay;
     for (const auto& message : recorder->received())
