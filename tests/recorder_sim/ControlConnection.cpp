@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -305,11 +306,16 @@ bool ControlConnection::onSearch(const ReceivedMessage& message, const RecorderC
         Bytes map = day != config.search.calendar.end() ? day->second : Bytes(kDayMapSize, 0);
         return send(RSP_DAY_MAP, map);
     }
-    case CMD_PLAYBACK_START:
+    case CMD_PLAYBACK_START: {
         if (config.search.refusePlaybackStart || body.size() < 28)
             return send(RSP_PLAYBACK_START_FAILED);
-        m_state.playback().start(m_number, requestedSeconds(body.data() + 4, utc));
+        std::set<int> open;
+        for (int channel = 1; channel <= 16; ++channel)
+            if (m_state.streamLog().openConnections(channel) > 0)
+                open.insert(channel);
+        m_state.playback().start(m_number, requestedSeconds(body.data() + 4, utc), open);
         return true;
+    }
     case CMD_DOWNLOAD_END:
         if (body.size() >= 24)
             m_state.playback().setEnd(requestedSeconds(body.data(), utc));
