@@ -1,12 +1,27 @@
 #include "bench/BenchProgram.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
 extern char** environ;
 
 namespace dvr::bench {
+
+namespace {
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto s = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+} // namespace
 
 bool runProgram(std::vector<std::string> arguments)
 {
@@ -19,6 +34,16 @@ bool runProgram(std::vector<std::string> arguments)
         return false;
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double ownCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_SELF);
+}
+
+double childrenCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_CHILDREN);
 }
 
 } // namespace dvr::bench

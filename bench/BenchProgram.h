@@ -11,4 +11,9 @@ namespace dvr::bench {
 // for it; true when it ran and exited with 0.
 bool runProgram(std::vector<std::string> arguments);
 
+// Processor time (user and system) in seconds: of this process, and of the
+// programs it has run and waited for.
+double ownCpuSeconds();
+double childrenCpuSeconds();
+
 } // namespace dvr::bench

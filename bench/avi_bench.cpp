@@ -49,7 +49,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -188,18 +187,6 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// Processor time (user and system) of this process, or of its waited-for
-// children, in seconds.
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto s = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return s(usage.ru_utime) + s(usage.ru_stime);
-}
-
 struct Taken {
     double wall = 0;
     double cpu = 0;
@@ -214,10 +201,10 @@ std::optional<Taken> ffmpegCopy(std::vector<std::string> arguments, const fs::pa
     for (const char* a : {"-c", "copy", "-f", "avi"})
         command.emplace_back(a);
     command.push_back(output.string());
-    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+    const double cpu = dvr::bench::childrenCpuSeconds();
     const Clock::time_point start = Clock::now();
     const bool ok = dvr::bench::runProgram(command) && syncFile(output);
-    const Taken taken{seconds(Clock::now() - start), cpuSeconds(RUSAGE_CHILDREN) - cpu};
+    const Taken taken{seconds(Clock::now() - start), dvr::bench::childrenCpuSeconds() - cpu};
     fs::remove(output);
     return ok ? std::optional(taken) : std::nullopt;
 }
@@ -253,11 +240,11 @@ void AviConversion(benchmark::State& state)
         fromAviCpu += avi->cpu;
 
         resetPeakResident();
-        const double cpu = cpuSeconds(RUSAGE_SELF);
+        const double cpu = dvr::bench::ownCpuSeconds();
         const Clock::time_point start = Clock::now();
         const dvr::player::AviConversionOutcome outcome = convert(rec.source, ours);
         const double taken = seconds(Clock::now() - start);
-        oursCpu += cpuSeconds(RUSAGE_SELF) - cpu;
+        oursCpu += dvr::bench::ownCpuSeconds() - cpu;
         peak = std::max(peak, peakResidentMB());
         state.SetIterationTime(taken);
         oursTotal += taken;

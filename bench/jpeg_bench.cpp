@@ -98,14 +98,20 @@ void BM_CjpegProgram(benchmark::State& state)
     const auto path = dir / "capture.jpg";
     dvr::test::writePpm(ppm, content(state));
     writeQtables(tables);
+    const double cpu = dvr::bench::childrenCpuSeconds();
     for (auto _ : state) {
         if (!dvr::bench::runProgram({"cjpeg", "-qtables", tables.string(), "-quality", "50",
                                      "-sample", "1x1", "-outfile", path.string(), ppm.string()}))
             state.SkipWithError("cjpeg failed");
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    // cjpeg's own processor time per run, which a loaded machine disturbs
+    // less than the wall clock (compare with CJpeg's CPU column).
+    state.counters["cpu_ms"] = benchmark::Counter((dvr::bench::childrenCpuSeconds() - cpu) * 1e3,
+                                                  benchmark::Counter::kAvgIterations);
 }
-// Wall time: the work happens in the child process.
+// Wall time: the work happens in the child process (its processor time is
+// the counter cpu_ms).
 BENCHMARK(BM_CjpegProgram)
     ->ArgName("content")
     ->DenseRange(0, 1)
