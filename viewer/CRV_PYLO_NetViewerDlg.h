@@ -46,8 +46,14 @@
 class CCapture;
 class CChildWindow;
 class RemoteSearchDlg;
+class CHealth;
 class CSkinButton;
 class FixedDrawing;
+
+namespace dvr::setup {
+class ConnectionSetupHost;
+class RemoteDlg;
+} // namespace dvr::setup
 
 namespace dvr::ui {
 class BitmapSlider;
@@ -86,6 +92,10 @@ public:
     // The remote search's delays and limits (tests shorten them); taken when
     // the search window is built.
     void SetSearchTiming(const dvr::SearchTiming& timing) { m_searchTiming = timing; }
+    // The remote setup dialog that REMOTE SETUP opens once the settings are in.
+    dvr::setup::RemoteDlg& RemoteSetup() const { return *m_remoteDlg; }
+    // The health window that HEALTH fills.
+    CHealth& HealthWindow() const { return *m_health; }
 
     // --- fixed drawings ---
     void SetStatusText(const QString& text);
@@ -113,6 +123,9 @@ public:
     void Disconnect();
     void OnPower();
     void OnRemoteSetup();
+    // HEALTH: asks for the health report now and every 10 seconds (nothing
+    // while the health window is shown).
+    void OnHealth();
     void OnRemoteSearch();
     // CAPTURE: the video area to C:\Capture.bmp and into the capture dialog,
     // which runs modally (nothing while the remote search owns the recorder).
@@ -171,6 +184,12 @@ private:
     void CreateEventLog();
     // The capture dialog and the CAPTURE button.
     void CreateCaptureDialog();
+    // The remote setup dialog; the polling tail runs it (modal) once the
+    // settings that REMOTE SETUP asked for are in.
+    void CreateRemoteSetup();
+    void RunRemoteSetup();
+    // The health window (hidden until the first report) and the HEALTH button.
+    void CreateHealthWindow();
 
     // --- timers ---
     void OnTimer(int id);
@@ -260,6 +279,12 @@ private:
     // Built on first use, reused; freed by Shutdown() before the connection.
     RemoteSearchDlg* m_remoteSearch = nullptr;
     dvr::SearchTiming m_searchTiming;
+    // The setup's way to the connection and the login; the dialog (a child
+    // of the window) is closed by Shutdown() before the connection goes.
+    std::unique_ptr<dvr::setup::ConnectionSetupHost> m_setupHost;
+    dvr::setup::RemoteDlg* m_remoteDlg = nullptr;
+    // A child of the window; its refresh is stopped by Shutdown().
+    CHealth* m_health = nullptr;
     CMyConfig m_config;
     IniSettings m_settings;
     // Any thread writes lines; it outlives the connection that writes them.

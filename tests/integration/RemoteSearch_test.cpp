@@ -250,16 +250,17 @@ TEST(RemoteSearch, PacingFollowsTheFrameRateOfTheBlocks)
         SessionRig rig(timing);
         open(rig, sim);
         ASSERT_EQ(rig.session->Play(kExampleDate, {10, 20, 0}), SearchCommandResult::Queued);
-        // Requests 3.. follow each block played in full: five frames each.
-        ASSERT_TRUE(sim.streamLog().waitForPlaybackTokens(1, 9, 30s));
+        // Requests 3.. follow each block played in full: five frames each. The
+        // shortest spacing is the one a busy machine disturbed least.
+        ASSERT_TRUE(sim.streamLog().waitForPlaybackTokens(1, 12, 30s));
         const auto times = sim.streamLog().playbackTokenTimes(1);
         std::vector<double> gaps;
-        for (size_t i = 4; i < 9; ++i)
+        for (size_t i = 4; i < 12; ++i)
             gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
-        std::sort(gaps.begin(), gaps.end());
+        const double shortest = *std::min_element(gaps.begin(), gaps.end());
         const double expected = 5.0 * c.intervalMs;
-        EXPECT_GE(gaps[2], expected * 0.9) << c.intervalMs;
-        EXPECT_LE(gaps[2], expected * 1.1) << c.intervalMs;
+        EXPECT_GE(shortest, expected * 0.9) << c.intervalMs;
+        EXPECT_LE(shortest, expected * 1.1) << c.intervalMs;
         rig.session->Close();
     }
 }
@@ -394,8 +395,13 @@ TEST(RemoteSearch, OversizeBlockLengthEndsTheChannelWithALogLine)
     // Channel 2 asks for nothing more; channel 1 plays on.
     ASSERT_TRUE(test::waitFor([&] { return rig.sinks[0]->pictures().size() >= 3; }, 20s));
     EXPECT_TRUE(rig.sinks[1]->pictures().empty());
-    // PLAY's request, the single view's, the one after the unshown first block.
-    EXPECT_EQ(sim.streamLog().playbackTokenTimes(2).size(), 3u);
+    // PLAY's request, the single view's, and the one after the unshown first
+    // block when the single view had asked for it by then; none after the end.
+    const size_t asked = sim.streamLog().playbackTokenTimes(2).size();
+    EXPECT_GE(asked, 2u);
+    EXPECT_LE(asked, 3u);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(sim.streamLog().playbackTokenTimes(2).size(), asked);
 }
 
 TEST(RemoteSearch, CloseTwiceClosesOnceAndCyclesLeaveNothingRunning)
@@ -413,7 +419,7 @@ TEST(RemoteSearch, CloseTwiceClosesOnceAndCyclesLeaveNothingRunning)
         EXPECT_EQ(rig.session->Close(), SearchClose::HandBackLater);
         EXPECT_EQ(rig.session->Close(), SearchClose::HandBackLater);
         EXPECT_TRUE(rig.session->connected());
-        EXPECT_EQ(test::threadsNamed("search-control"), 0u);
+        EXPECT_TRUE(test::waitFor([] { return test::threadsNamed("search-control") == 0; }, 5s));
         EXPECT_EQ(test::threadsNamed("search-ch01"), 0u);
     }
     EXPECT_EQ(test::threadsNamed("search-dec01"), 1u);

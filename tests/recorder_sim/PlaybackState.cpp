@@ -10,7 +10,7 @@ PlaybackState::Session PlaybackState::current() const
     return m_session;
 }
 
-void PlaybackState::start(int connection, uint32_t startSeconds)
+void PlaybackState::start(int connection, uint32_t startSeconds, std::set<int> open)
 {
     std::lock_guard lock(m_mutex);
     ++m_session.generation;
@@ -18,6 +18,7 @@ void PlaybackState::start(int connection, uint32_t startSeconds)
     m_session.startSeconds = startSeconds;
     m_session.endSeconds.reset();
     m_session.connection = connection;
+    m_open = std::move(open);
     m_joined.clear();
     m_passed.clear();
     m_endReported = false;
@@ -53,8 +54,9 @@ void PlaybackState::passedEnd(int channel, uint64_t generation)
         if (generation != m_session.generation || m_endReported)
             return;
         m_passed.insert(channel);
-        const bool all = std::includes(m_passed.begin(), m_passed.end(), m_joined.begin(),
-                                       m_joined.end());
+        const std::set<int>& taking = m_open.empty() ? m_joined : m_open;
+        const bool all =
+            std::includes(m_passed.begin(), m_passed.end(), taking.begin(), taking.end());
         if (!all)
             return;
         m_endReported = true;

@@ -3,8 +3,10 @@
 // ends and stops it) and the stream connections (which send its blocks).
 // Every start or stop begins a new generation; a stream connection that sees
 // a new generation starts its blocks again from the start time. A download
-// (an end set) is over when every channel that asked for a block of it has
-// passed the end; the control connection that started it then hears once.
+// (an end set) is over when every channel whose stream connection was open at
+// the start (or, without any, every channel that asked) has passed the end;
+// the control connection that started it then hears once. A channel that
+// never asks (hidden from the user) therefore keeps the download running.
 // Thread-safe.
 
 #include <cstdint>
@@ -26,7 +28,8 @@ public:
     };
 
     Session current() const;
-    void start(int connection, uint32_t startSeconds);
+    // `open`: the channels whose stream connection is open at the start.
+    void start(int connection, uint32_t startSeconds, std::set<int> open = {});
     void setEnd(uint32_t endSeconds);
     void stop();
 
@@ -41,6 +44,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     Session m_session;
+    std::set<int> m_open;
     std::set<int> m_joined;
     std::set<int> m_passed;
     bool m_endReported = false;

@@ -101,15 +101,14 @@ bool StreamConnection::servePlayback(StreamSource& source, const StreamSettings&
 {
     const uint32_t blockSeconds = search.blockSeconds;
     const PlaybackState::Session session = m_state.playback().current();
-    if (!session.active) {
-        m_playbackCredits = 0; // requests outside a playback are not answered
-        return true;
-    }
+    if (!session.active)
+        return true; // answered once a playback runs (a request may overtake its start)
     if (session.generation != m_generation) {
         m_generation = session.generation;
         m_playbackBlocks = 0;
         m_playbackMicros = 0;
         m_passedEnd = false;
+        m_state.playback().joined(m_channel, m_generation);
     }
     const uint32_t seconds =
         session.startSeconds +
@@ -155,9 +154,10 @@ void StreamConnection::run()
 
     while (!m_stop) {
         if (m_playbackCredits > 0) {
+            const size_t before = m_playbackCredits;
             if (!servePlayback(playbackSource, settings, config.search))
                 break;
-            if (m_playbackCredits > 0)
+            if (m_playbackCredits > 0 && m_playbackCredits < before)
                 continue;
         }
         const bool enabled = (m_state.channelMask() >> (m_channel - 1) & 1u) != 0;

@@ -141,4 +141,9 @@ TEST(SimSearch, RefusedStartAndStopAnswerNoBlocks)
     ASSERT_TRUE(sim.streamLog().waitForPlaybackTokens(1, 2, 5s));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(sim.streamLog().playbackBlocksSent(1), 0u);
+    // The requests wait for the next start: one block each, from its time.
+    ASSERT_TRUE(control.send(frame(kPlaybackStart, words({0xFFFF, 2012, 3, 5, 10, 20, 0}))));
+    EXPECT_EQ(firstSecondsOfBlock(stream), kExampleStart);
+    EXPECT_EQ(firstSecondsOfBlock(stream), kExampleStart + 0u) << "second request";
+    EXPECT_TRUE(sim.streamLog().waitForPlaybackBlocksSent(1, 2, 5s));
 }

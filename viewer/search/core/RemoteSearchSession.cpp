@@ -91,6 +91,9 @@ struct RemoteSearchSession::Impl {
     void playSteps(PlaybackStartRequest request, uint64_t searchesBefore);
     void downloadSteps(PlaybackStartRequest start, DownloadEndRequest end);
     void singleViewSteps();
+    // Asks every channel not yet requested (and not hidden) for a block, then
+    // sends the mask of the requested channels.
+    void requestEveryChannel();
     void noSignalPanes();
     uint32_t requestedMask() const;
     void setPaused(bool paused);
@@ -656,6 +659,11 @@ void RemoteSearchSession::Impl::singleViewSteps()
         return;
     if (m_setup.listener)
         m_setup.listener->showSingleChannel();
+    requestEveryChannel();
+}
+
+void RemoteSearchSession::Impl::requestEveryChannel()
+{
     for (int c = 1; c <= m_channelCount; ++c) {
         const auto i = static_cast<size_t>(c);
         if (!m_requested[i] && !m_hidden[i]) {
@@ -775,17 +783,8 @@ void RemoteSearchSession::ShowSingleChannel()
     Impl& s = *m_impl;
     if (!s.m_connected || !s.m_started)
         return;
-    s.queue([&s] {
-        // The window already shows the single view; only the requests remain.
-        for (int c = 1; c <= s.m_channelCount; ++c) {
-            const auto i = static_cast<size_t>(c);
-            if (!s.m_requested[i] && !s.m_hidden[i]) {
-                s.m_requested[i] = true;
-                s.sendToken(c);
-            }
-        }
-        s.sendControl(channelMaskCommand(s.requestedMask()));
-    });
+    // The window already shows the single view; only the requests remain.
+    s.queue([&s] { s.requestEveryChannel(); });
 }
 
 DownloadStartResult RemoteSearchSession::StartDownload(const SearchRange& range)
