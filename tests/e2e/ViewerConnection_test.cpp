@@ -169,11 +169,12 @@ TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
     window->Disconnect();
     ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
 
-    // The administrator has every right; while recording, Remote Search says so.
+    // The administrator has every right (Remote Search then hands the
+    // recorder to the search window: tests/e2e/RemoteSearch_test.cpp); while
+    // recording, Remote Search says so.
     env.clearMessages();
     connectWith(0);
     QTest::mouseClick(window->Button(control::kRemoteSetup), Qt::LeftButton);
-    QTest::mouseClick(window->Button(control::kRemoteSearch), Qt::LeftButton);
     EXPECT_TRUE(env.messages().isEmpty());
     QTest::mouseClick(window->CheckBox(control::kRecordBox), Qt::LeftButton, {}, QPoint(36, 40));
     ASSERT_TRUE(window->Live()->recording());
