@@ -23,7 +23,7 @@
 // and compare the medians of one run (the CPU column).
 
 #include "bench/BenchMain.h"
-#include "bench/BenchStreams.h"
+#include "tests/fixtures/CameraStream.h"
 #include "media/BgraScaler.h"
 #include "media/CH264StreamHeaderManager.h"
 #include "media/LiveDeinterlace.h"
@@ -77,7 +77,7 @@ Frames fixtureFrames()
 Frames cameraFrames()
 {
     Frames frames;
-    for (auto& f : dvr::bench::makeCameraStream(kWidth, kHeight, kFrames))
+    for (auto& f : dvr::test::makeCameraStream(kWidth, kHeight, kFrames))
         frames.push_back(std::move(f.payload));
     return frames;
 }
