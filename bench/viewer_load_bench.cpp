@@ -307,6 +307,9 @@ public:
         }
         m_latencies.clear();
         m_collect = true;
+        // A profiler may attach to the process on this line.
+        std::fprintf(stderr, "bench_viewer_load: measuring the %d-pane layout for %lld s (pid %d)\n",
+                     panes, static_cast<long long>(kMeasured.count()), static_cast<int>(getpid()));
         const double cpu0 = cpuSeconds();
         const auto t0 = Clock::now();
         run(kMeasured);

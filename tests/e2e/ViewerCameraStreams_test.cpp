@@ -17,6 +17,8 @@
 
 namespace {
 
+using dvr::test::processEventsFor;
+using dvr::test::processEventsUntil;
 using dvr::test::ViewerSimTest;
 using namespace std::chrono_literals;
 
