@@ -19,9 +19,9 @@
 //                the pacing pause after the put (one frame interval) is part of it
 // The machine may be shared: CPU times and ratios are the figures to judge by.
 
+#include "bench/BenchDecoder.h"
 #include "bench/BenchMain.h"
 #include "media/BgraScaler.h"
-#include "media/CH264StreamHeaderManager.h"
 #include "media/LiveDeinterlace.h"
 #include "media/widgets/CChildWindow.h"
 #include "platform/ui/CSkinButton.h"
@@ -131,25 +131,13 @@ Floors measureFloors(const std::vector<dvr::test::EncodedFrame>& frames, QSize p
 {
     constexpr int kPasses = 8;
     Floors floors;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->thread_count = 1;
-    c->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    avcodec_open2(c, codec, nullptr);
+    AVCodecContext* c = dvr::bench::openStreamDecoder(kWidth, kHeight);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
-    std::vector<uint8_t> header(CH264StreamHeaderManager::kMaxHeaderBytes + AV_INPUT_BUFFER_PADDING_SIZE);
-    size_t headerLength = 0;
-    CH264StreamHeaderManager manager;
-    manager.MakeHeader(kWidth, kHeight, header.data(), header.size(), headerLength);
-    packet->data = header.data();
-    packet->size = static_cast<int>(headerLength);
-    avcodec_send_packet(c, packet);
-    std::vector<std::vector<uint8_t>> padded;
-    for (const auto& f : frames) {
-        padded.push_back(f.payload);
-        padded.back().resize(f.payload.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    }
+    std::vector<std::vector<uint8_t>> payloads;
+    for (const auto& f : frames)
+        payloads.push_back(f.payload);
+    std::vector<std::vector<uint8_t>> padded = dvr::bench::paddedPayloads(payloads);
     std::vector<uint8_t> deinterlaced(static_cast<size_t>(kWidth) * kHeight * 3 / 2);
     std::vector<uint8_t> cell(static_cast<size_t>(pane16.width()) * pane16.height() * 4);
     std::vector<uint8_t> single(static_cast<size_t>(pane1.width()) * pane1.height() * 4);
