@@ -5,6 +5,7 @@
 // sub-user; a screenshot of every page.
 
 #include "tests/e2e/MessageBoxRecorder.h"
+#include "tests/e2e/SetupPageDriving.h"
 #include "tests/e2e/ViewerSimFixture.h"
 #include "tests/fixtures/TestSupport.h"
 #include "platform/ui/FlexGrid.h"
@@ -78,22 +79,6 @@ Bytes int32Body(int32_t value)
     const auto v = static_cast<uint32_t>(value);
     return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
             static_cast<uint8_t>(v >> 24)};
-}
-
-// A user's choice in a drop-down list.
-void choose(QComboBox* list, int index)
-{
-    ASSERT_NE(list, nullptr);
-    ASSERT_LT(index, list->count());
-    list->setCurrentIndex(index);
-    emit list->activated(index);
-}
-
-// A press on one cell of a grid and the release on another.
-void drag(ui::FlexGrid* grid, int fromRow, int fromCol, int toRow, int toCol)
-{
-    QTest::mousePress(grid, Qt::LeftButton, {}, grid->CellRect(fromRow, fromCol).center());
-    QTest::mouseRelease(grid, Qt::LeftButton, {}, grid->CellRect(toRow, toCol).center());
 }
 
 // The setup's way to the main window's connection.

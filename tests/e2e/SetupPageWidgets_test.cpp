@@ -4,6 +4,7 @@
 
 #include "tests/e2e/FakeSetupHost.h"
 #include "tests/e2e/MessageBoxRecorder.h"
+#include "tests/e2e/SetupPageDriving.h"
 #include "tests/fixtures/QtTestApp.h"
 #include "tests/fixtures/TestSupport.h"
 #include "platform/ui/FlexGrid.h"
@@ -23,20 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using setup::RemoteDlg;
 using setup::SetupPage;
-
-void choose(QComboBox* list, int index)
-{
-    ASSERT_NE(list, nullptr);
-    ASSERT_LT(index, list->count());
-    list->setCurrentIndex(index);
-    emit list->activated(index);
-}
-
-void drag(ui::FlexGrid* grid, int fromRow, int fromCol, int toRow, int toCol)
-{
-    QTest::mousePress(grid, Qt::LeftButton, {}, grid->CellRect(fromRow, fromCol).center());
-    QTest::mouseRelease(grid, Qt::LeftButton, {}, grid->CellRect(toRow, toCol).center());
-}
 
 // The colour on screen at the middle of a grid cell.
 QColor shownColour(ui::FlexGrid* grid, int row, int col)
