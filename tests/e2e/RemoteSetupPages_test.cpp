@@ -81,29 +81,6 @@ Bytes int32Body(int32_t value)
             static_cast<uint8_t>(v >> 24)};
 }
 
-// The setup's way to the main window's connection.
-class ConnectionHost : public setup::SetupHost {
-public:
-    explicit ConnectionHost(RecorderConnection& connection) : m_connection(connection) {}
-    DvrSettings settings() const override { return m_connection.state().settings(); }
-    void editSettings(const std::function<void(DvrSettings&)>& edit) override
-    {
-        m_connection.state().editSettings(edit);
-    }
-    void send(const Message& message) override { m_connection.sendCommand(message); }
-    bool answerPending() const override { return m_connection.state().answerPending(); }
-    void setAnswerPending(bool pending) override { m_connection.state().setAnswerPending(pending); }
-    int channelCount() const override { return m_connection.state().channelCount(); }
-    uint32_t dvrModel() const override { return m_connection.state().dvrModel(); }
-    bool isAdmin() const override { return m_connection.state().isAdmin(); }
-    std::string loginUser() const override { return {}; }
-    std::string loginPassword() const override { return {}; }
-    bool adminPasswordReported() const override { return false; }
-
-private:
-    RecorderConnection& m_connection;
-};
-
 class RemoteSetupPages : public ViewerSimTest {
 protected:
     // A PAL recorder of `channels` channels, with a sub-user who may open the setup.
@@ -118,31 +95,26 @@ protected:
         makeWindow();
     }
 
-    // Asks the recorder for every setting, as REMOTE SETUP does, then runs
-    // `body` in the remote setup dialog on the connection's mirror, and
-    // closes it once no answer is pending.
+    // Runs `body` inside the remote setup that REMOTE SETUP opens once the
+    // recorder's settings are in, then closes it when no answer is pending.
     void inRemoteSetup(const std::function<void(RemoteDlg&)>& body)
     {
-        bool due = false;
-        const auto connection = QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::remoteSetupDue,
-                                                 [&] { due = true; });
-        ASSERT_EQ(window->Connection()->RequestAllSettings(), SetupRequestResult::Sent);
-        ASSERT_TRUE(processEventsUntil([&] { return due; }, 30s));
+        RemoteDlg& setup = window->RemoteSetup();
+        bool done = false;
+        const auto connection = QObject::connect(
+            &setup, &RemoteDlg::opened, &setup,
+            [&] {
+                body(setup);
+                EXPECT_TRUE(processEventsUntil(
+                    [&] { return !window->Connection()->state().answerPending(); }, 30s));
+                setup.OnCloseButton();
+                done = true;
+            },
+            Qt::QueuedConnection);
+        QTest::mouseClick(window->Button(control::kRemoteSetup), Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil([&] { return done && !setup.isVisible(); }, 60s));
         QObject::disconnect(connection);
-        if (!host)
-            host = std::make_unique<ConnectionHost>(*window->Connection());
-        if (!dialog)
-            dialog = std::make_unique<RemoteDlg>(*host, setup::SetupTiming{}, window.get());
-        dialog->open();
-        ASSERT_TRUE(dialog->isVisible());
-        body(*dialog);
-        EXPECT_TRUE(processEventsUntil(
-            [&] { return !window->Connection()->state().answerPending(); }, 30s));
-        dialog->OnCloseButton();
-        EXPECT_FALSE(dialog->isVisible());
     }
-
-    void TearDown() override { dialog.reset(); }
 
     // Shows page `index` and returns it.
     template <class Page = SetupPage>
@@ -192,8 +164,6 @@ protected:
     }
 
     MessageBoxRecorder boxes;
-    std::unique_ptr<setup::SetupHost> host;
-    std::unique_ptr<RemoteDlg> dialog;
 };
 
 TEST_F(RemoteSetupPages, RecordPageBalancesKeepsEditsAcrossChannelsAndSendsItsGroup)
