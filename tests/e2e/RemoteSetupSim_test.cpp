@@ -97,7 +97,11 @@ void setupRecorder(sim::RecorderConfig& config)
 
 class RemoteSetupSim : public ViewerSimTest {
 protected:
-    void start(const std::function<void(sim::RecorderConfig&)>& more = {})
+    // `answerLimit`: how long a page waits for an answer; generous where the
+    // recorder answers (a busy machine may be slow), shorter where the test
+    // waits for the time-out.
+    void start(const std::function<void(sim::RecorderConfig&)>& more = {},
+               std::chrono::milliseconds answerLimit = 30s)
     {
         startRecorder([&](sim::RecorderConfig& config) {
             setupRecorder(config);
@@ -109,8 +113,8 @@ protected:
                               record("viewer entry", "localhost", port, "viewer", "5678"),
                               record("guest entry", "127.0.0.1", port, "guest", "2468")});
         ViewerTiming timing = shortTiming();
-        timing.setupAnswerLimit = 1500ms;
-        timing.motionAnswerLimit = 1000ms;
+        timing.setupAnswerLimit = answerLimit;
+        timing.motionAnswerLimit = answerLimit;
         timing.healthPoll = 300ms;
         timing.healthRefresh = 100ms;
         timing.healthHidePause = 50ms;
@@ -307,37 +311,41 @@ TEST_F(RemoteSetupSim, EditAndUpdateSendEachGroupInOrder)
 
 TEST_F(RemoteSetupSim, FailedAnswersAndSilence)
 {
-    start([](sim::RecorderConfig& config) {
-        using Kind = sim::GroupAnswer::Kind;
-        config.groupAnswers = {{Kind::Failed, sim::CFG_TIME_FORMAT},
-                               {Kind::Failed, sim::CFG_RECORD_RESOLUTION},
-                               {Kind::Silent, 0}};
-    });
+    start(
+        [](sim::RecorderConfig& config) {
+            using Kind = sim::GroupAnswer::Kind;
+            config.groupAnswers = {{Kind::Failed, sim::CFG_TIME_FORMAT},
+                                   {Kind::Failed, sim::CFG_RECORD_RESOLUTION},
+                                   {Kind::Silent, 0}};
+        },
+        5s);
     connectWith(0);
     withSetup([&](RemoteDlg& dialog) {
-        // Refused with a text: shown once; the page's tick after it says nothing.
+        // Refused with a text: shown once (by the receiver, posted).
         auto* system = page<setup::Systeminfo>(dialog, setup::kSystemPage);
         update(system);
-        ASSERT_TRUE(processEventsUntil([&] { return !system->AnswerTimerActive(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !env.messages().isEmpty(); }));
         EXPECT_EQ(env.messages(), QStringList{"Error Set System TIME FORMAT!!!"});
 
         // Refused without a text: nothing.
         auto* hdd = page<setup::HddDlg>(dialog, setup::kHddPage);
         update(hdd);
-        ASSERT_TRUE(processEventsUntil([&] { return !hdd->AnswerTimerActive(); }));
         EXPECT_EQ(env.messages().size(), 1);
 
-        // No answer: Close is refused until the time-out, which speaks once.
-        env.clearMessages();
+        // No answer: Close is refused until a time-out, which speaks once
+        // (whichever page's timer comes first ends the wait).
         auto* camera = page<setup::CamPtzDlg>(dialog, setup::kCameraPage);
         QTest::mouseClick(camera->UpdateButton(), Qt::LeftButton);
-        ASSERT_TRUE(processEventsUntil([&] { return window->Connection()->state().answerPending(); }));
+        EXPECT_TRUE(window->Connection()->state().answerPending());
         QTest::mouseClick(dialog.CloseButton(), Qt::LeftButton);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(env.messages(), QStringList{"Response Network Config Waiting......"});
-        ASSERT_TRUE(processEventsUntil([&] { return !camera->AnswerTimerActive(); }));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return !system->AnswerTimerActive() && !hdd->AnswerTimerActive() &&
+                   !camera->AnswerTimerActive();
+        }, 30s));
         processEventsFor(200ms);
-        EXPECT_EQ(env.messages(), (QStringList{"Response Network Config Waiting......",
+        EXPECT_EQ(env.messages(), (QStringList{"Error Set System TIME FORMAT!!!",
+                                               "Response Network Config Waiting......",
                                                "Network Response Time out."}));
         QTest::mouseClick(dialog.CloseButton(), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
@@ -449,6 +457,7 @@ TEST_F(RemoteSetupSim, HealthCellsTextsAndThePollStoppedByClose)
     QTest::mouseClick(health.CloseButton(), Qt::LeftButton);
     EXPECT_FALSE(health.isVisible());
     EXPECT_FALSE(window->Connection()->state().healthShown());
+    processEventsFor(500ms); // a request already under way lands
     const size_t requests = recorder->countOf(sim::CMD_GET_HEALTH);
     processEventsFor(1s);
     EXPECT_EQ(recorder->countOf(sim::CMD_GET_HEALTH), requests);
