@@ -33,6 +33,9 @@ struct ViewerTiming {
     // 962 (clean-up after Disconnect) and 964 (repaint of the panes' frames).
     ms cleanupDelay{2000};
     ms repaintDelay{2000};
+
+    // An alarm or motion pop-up ends by itself after this time (timers 921, 922).
+    ms popupLifetime{60000};
 };
 
 } // namespace dvr
