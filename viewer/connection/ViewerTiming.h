@@ -36,6 +36,15 @@ struct ViewerTiming {
 
     // An alarm or motion pop-up ends by itself after this time (timers 921, 922).
     ms popupLifetime{60000};
+
+    // The remote setup: how long a page waits for the answer to its group
+    // (the Motion Area page the shorter time).
+    ms setupAnswerLimit{5000};
+    ms motionAnswerLimit{3000};
+    // The health window: CMD_GET_HEALTH every healthPoll (timer 967), the
+    // window's check for a new report every healthRefresh (timer 968).
+    ms healthPoll{10000};
+    ms healthRefresh{1000};
 };
 
 } // namespace dvr
