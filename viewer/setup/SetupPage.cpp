@@ -65,8 +65,9 @@ void SetupPage::OnAnswerTimer()
     if (!Host().answerPending())
         return;
     Host().setAnswerPending(false);
-    ui::ShowMessage(QString::fromLatin1(kNetworkResponseTimeOut), this);
     emit answerTimedOut();
+    // Last: the page may be gone when the box returns (the dialog ended meanwhile).
+    ui::ShowMessage(QString::fromLatin1(kNetworkResponseTimeOut), this);
 }
 
 QFormLayout* SetupPage::Form()

@@ -61,7 +61,7 @@ public:
     virtual void OnUpdate() = 0;
 
 signals:
-    // The answer timer fired while the answer was pending (after the message).
+    // The answer timer fired while the answer was pending (just before the message).
     void answerTimedOut();
 
 protected:
