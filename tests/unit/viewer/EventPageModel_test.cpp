@@ -1,4 +1,5 @@
 #include "viewer/setup/core/EventPageModel.h"
+#include "viewer/setup/core/RecordPageModel.h"
 
 #include <gtest/gtest.h>
 
@@ -96,3 +97,31 @@ TEST(EventPageModel, UpdateSendsTheTenSettingsInOrderAndNeverTheRecorderOnlyOnes
 }
 
 } // namespace
+
+// The Record page's Update copies the record rates over the event rates while
+// the Event page is open on the same mirror: coming up again, its rate list
+// shows the copied rate, and its own Update sends it, not the rate it showed.
+TEST(EventPageModel, ShowsTheRatesTheRecordPageCopied)
+{
+    DvrSettings s;
+    s.system.videoFormat = 1;
+    s.record.use.fill(1);
+    s.record.frameRate[1] = 2;
+    s.event.frameRate[1] = 5;
+    EventPageModel event;
+    event.Open(s, 1);
+    ASSERT_EQ(event.choices().frameRate, 5);
+    event.choices().quality = 3;
+
+    dvr::setup::RecordPageModel record(dvr::setup::FrameRateBudget(4, 4, true));
+    record.Open(s, 1);
+    record.OnUpdate(s);
+    ASSERT_EQ(s.event.frameRate[1], 2);
+
+    event.ShowFrameRate(s);
+    EXPECT_EQ(event.choices().frameRate, 2);
+    EXPECT_EQ(event.choices().quality, 3); // what the user chose stays
+    const std::vector<dvr::Message> group = event.OnUpdate(s);
+    EXPECT_EQ(group[1].body[1], 2);
+    EXPECT_EQ(group[0].body[1], 3);
+}

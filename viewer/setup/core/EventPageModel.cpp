@@ -26,9 +26,16 @@ int EventPageModel::OnFrameRateChange(DvrSettings& settings, int selection)
         storeSelection(settings.event.frameRate[c], selection);
         m_choices.frameRate = selection;
     } else {
-        m_choices.frameRate = selectionIn(settings.event.frameRate[c], kPalFrameRateTexts);
+        ShowFrameRate(settings);
     }
     return m_choices.frameRate;
+}
+
+void EventPageModel::ShowFrameRate(const DvrSettings& settings)
+{
+    m_choices.frameRate =
+        selectionIn(settings.event.frameRate[static_cast<std::size_t>(m_channel)],
+                    kPalFrameRateTexts);
 }
 
 std::vector<Message> EventPageModel::OnUpdate(DvrSettings& settings)
@@ -48,7 +55,7 @@ void EventPageModel::show(const DvrSettings& settings)
     const EventSettings& e = settings.event;
     const auto c = static_cast<std::size_t>(m_channel);
     m_choices.quality = selectionIn(e.quality[c], kQualityTexts);
-    m_choices.frameRate = selectionIn(e.frameRate[c], kPalFrameRateTexts);
+    ShowFrameRate(settings);
     m_choices.type = selectionIn(e.type[c], kEventTypeTexts);
     m_choices.preRecord = selectionIn(e.preRecord[c], kOffOnTexts);
     m_choices.duration = selectionIn(e.duration[c], kDurationTexts, 1);

@@ -44,6 +44,9 @@ public:
     // index) than the shown channel's record rate, otherwise the list goes back
     // to the stored event rate. Returns the list's selection afterwards.
     int OnFrameRateChange(DvrSettings& settings, int selection);
+    // Shows the shown channel's event rate of the mirror again (the Record
+    // page's Update copies the record rates over the event rates).
+    void ShowFrameRate(const DvrSettings& settings);
     // Stores the lists and returns the ten event settings in their order (the
     // group end is not part of it).
     std::vector<Message> OnUpdate(DvrSettings& settings);
