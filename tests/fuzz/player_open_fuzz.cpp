@@ -25,13 +25,8 @@ struct Player {
 
     Player()
     {
-        player::PlaybackEngineOptions options;
-        for (int ch = 1; ch <= player::CHANNEL_COUNT; ++ch)
-            options.sinks[ch] = &sinks[ch];
-        options.listener = &listener;
-        options.clock = &clock;
-        options.deinterlace = nullptr;
-        engine = std::make_unique<player::PlaybackEngine>(options);
+        engine = std::make_unique<player::PlaybackEngine>(
+            dvr::test::engineOptions(sinks, listener, clock));
         engine->Start();
         opener = std::make_unique<player::RecordingOpener>(
             *engine, [](const fs::path& p) { return fs::exists(p); });

@@ -45,13 +45,8 @@ class OpenTest : public ::testing::Test {
 protected:
     OpenTest()
     {
-        PlaybackEngineOptions options;
-        for (int ch = 1; ch <= CHANNEL_COUNT; ++ch)
-            options.sinks[ch] = &m_sinks[ch];
-        options.listener = &m_listener;
-        options.clock = &m_clock;
-        options.deinterlace = nullptr;
-        m_engine = std::make_unique<PlaybackEngine>(options);
+        m_engine = std::make_unique<PlaybackEngine>(
+            test::engineOptions(m_sinks, m_listener, m_clock));
         m_engine->Start();
         m_opener = std::make_unique<RecordingOpener>(
             *m_engine, [this](const fs::path& p) { return m_fixedDisk && fs::exists(p); });
