@@ -9,6 +9,7 @@
 // Content: 0 smooth colour ramps, 1 dark text on a light background.
 
 #include "bench/BenchMain.h"
+#include "bench/BenchProgram.h"
 #include "media/CJpeg.h"
 
 #include "tests/fixtures/RgbPictures.h"
@@ -17,12 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -93,19 +90,6 @@ void writeQtables(const std::filesystem::path& path)
     }
 }
 
-bool runProgram(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void BM_CjpegProgram(benchmark::State& state)
 {
     const dvr::test::TempDir dir;
@@ -114,14 +98,20 @@ void BM_CjpegProgram(benchmark::State& state)
     const auto path = dir / "capture.jpg";
     dvr::test::writePpm(ppm, content(state));
     writeQtables(tables);
+    const double cpu = dvr::bench::childrenCpuSeconds();
     for (auto _ : state) {
-        if (!runProgram({"cjpeg", "-qtables", tables.string(), "-quality", "50", "-sample", "1x1",
-                         "-outfile", path.string(), ppm.string()}))
+        if (!dvr::bench::runProgram({"cjpeg", "-qtables", tables.string(), "-quality", "50",
+                                     "-sample", "1x1", "-outfile", path.string(), ppm.string()}))
             state.SkipWithError("cjpeg failed");
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    // cjpeg's own processor time per run, which a loaded machine disturbs
+    // less than the wall clock (compare with CJpeg's CPU column).
+    state.counters["cpu_ms"] = benchmark::Counter((dvr::bench::childrenCpuSeconds() - cpu) * 1e3,
+                                                  benchmark::Counter::kAvgIterations);
 }
-// Wall time: the work happens in the child process.
+// Wall time: the work happens in the child process (its processor time is
+// the counter cpu_ms).
 BENCHMARK(BM_CjpegProgram)
     ->ArgName("content")
     ->DenseRange(0, 1)

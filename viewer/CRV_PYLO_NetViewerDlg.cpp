@@ -14,6 +14,9 @@
 #include "viewer/connection/ClockTexts.h"
 #include "viewer/core/MainWindowControls.h"
 #include "viewer/core/MainWindowTimers.h"
+#include "viewer/setup/CHealth.h"
+#include "viewer/setup/RemoteDlg.h"
+#include "viewer/setup/core/ConnectionSetupHost.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -126,6 +129,8 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     DrawPresetNumber();
     UpdateClock();
     CreateVideoWindows();
+    CreateRemoteSetup();
+    CreateHealthWindow();
 
     m_timers.SetTimer(dvr::kPollTimerId, dvr::kPollPeriod);
     m_timers.SetTimer(dvr::kClockTimerId, dvr::kClockPeriod);
@@ -362,7 +367,7 @@ void CRV_PYLO_NetViewerDlg::OnTimer(int id)
         Disconnect();
         break;
     case dvr::kHealthPollTimerId:
-        if (m_connection)
+        if (m_connection && m_connection->state().connected())
             m_connection->sendCommand(dvr::healthRequest());
         break;
     case dvr::kRemoteSearchTimerId:
@@ -426,8 +431,8 @@ void CRV_PYLO_NetViewerDlg::OnRemoteSetup()
         dvr::ui::ShowMessage(QString::fromLatin1(dvr::kUserNotAuthorized), this);
         return;
     }
-    // The settings are asked for once the remote setup dialog is there to
-    // show them.
+    // The dialog opens from the polling tail once the last setting is in.
+    m_connection->RequestAllSettings();
 }
 
 void CRV_PYLO_NetViewerDlg::OnRemoteSearch()
@@ -685,7 +690,12 @@ void CRV_PYLO_NetViewerDlg::Shutdown()
         return;
     // Orderly first (recording index, audio off), then the threads are joined
     // and the sockets freed before any window goes.
+    // The setup's pages reach the connection: they go first.
+    if (m_remoteDlg && m_remoteDlg->isVisible())
+        m_remoteDlg->done(QDialog::Rejected);
     m_connection->Disconnect();
+    if (m_health)
+        m_health->StopRefresh();
     RestoreMutedVolume();
     // The connection joins the audio threads through joinAudio(); the sound
     // objects' own threads (capture, playback) end with m_audio.

@@ -43,8 +43,14 @@
 
 class CCapture;
 class CChildWindow;
+class CHealth;
 class CSkinButton;
 class FixedDrawing;
+
+namespace dvr::setup {
+class ConnectionSetupHost;
+class RemoteDlg;
+} // namespace dvr::setup
 
 namespace dvr::ui {
 class BitmapSlider;
@@ -77,6 +83,10 @@ public:
     CAddressList& AddressList() { return m_addressList; }
     // The capture dialog that CAPTURE runs.
     CCapture& CaptureDialog() const { return *m_capture; }
+    // The remote setup dialog that REMOTE SETUP opens once the settings are in.
+    dvr::setup::RemoteDlg& RemoteSetup() const { return *m_remoteDlg; }
+    // The health window that HEALTH fills.
+    CHealth& HealthWindow() const { return *m_health; }
 
     // --- fixed drawings ---
     void SetStatusText(const QString& text);
@@ -104,6 +114,9 @@ public:
     void Disconnect();
     void OnPower();
     void OnRemoteSetup();
+    // HEALTH: asks for the health report now and every 10 seconds (nothing
+    // while the health window is shown).
+    void OnHealth();
     void OnRemoteSearch();
     // CAPTURE: the video area to C:\Capture.bmp and into the capture dialog,
     // which runs modally (nothing while the remote search owns the recorder).
@@ -162,6 +175,12 @@ private:
     void CreateEventLog();
     // The capture dialog and the CAPTURE button.
     void CreateCaptureDialog();
+    // The remote setup dialog; the polling tail runs it (modal) once the
+    // settings that REMOTE SETUP asked for are in.
+    void CreateRemoteSetup();
+    void RunRemoteSetup();
+    // The health window (hidden until the first report) and the HEALTH button.
+    void CreateHealthWindow();
 
     // --- timers ---
     void OnTimer(int id);
@@ -241,6 +260,12 @@ private:
 
     CAddressList m_addressList;
     CCapture* m_capture = nullptr; // a child of the window
+    // The setup's way to the connection and the login; the dialog (a child
+    // of the window) is closed by Shutdown() before the connection goes.
+    std::unique_ptr<dvr::setup::ConnectionSetupHost> m_setupHost;
+    dvr::setup::RemoteDlg* m_remoteDlg = nullptr;
+    // A child of the window; its refresh is stopped by Shutdown().
+    CHealth* m_health = nullptr;
     CMyConfig m_config;
     IniSettings m_settings;
     // Any thread writes lines; it outlives the connection that writes them.

@@ -10,6 +10,7 @@
 #include "platform/ui/PostToUi.h"
 #include "platform/ui/SkinCheckBox.h"
 #include "viewer/core/MainWindowControls.h"
+#include "viewer/setup/CHealth.h"
 
 namespace {
 
@@ -53,7 +54,11 @@ void CRV_PYLO_NetViewerDlg::playEventSound(int waveResource)
 
 void CRV_PYLO_NetViewerDlg::showHealthWindow()
 {
-    // Shown by the health window, which comes with the remote setup.
+    Post([this] {
+        // Not when Disconnect or CLOSE has hidden it since the report.
+        if (m_connection && m_connection->state().healthShown())
+            m_health->ShowOnReport();
+    });
 }
 
 void CRV_PYLO_NetViewerDlg::showLogView()
@@ -101,10 +106,12 @@ void CRV_PYLO_NetViewerDlg::stopRecording()
 
 void CRV_PYLO_NetViewerDlg::stopHealthRefresh()
 {
+    m_health->StopRefresh();
 }
 
 void CRV_PYLO_NetViewerDlg::hideHealthWindow()
 {
+    m_health->hide();
 }
 
 void CRV_PYLO_NetViewerDlg::reapplyLayout(int)

@@ -129,6 +129,22 @@ TEST_F(PlayerAviDialog, ConvertsTheChosenFileAndClosesASecondAfterClose)
     EXPECT_TRUE(ran);
     // The window stops again half a second later.
     EXPECT_TRUE(m_window->Timers().IsActive(dvr::player::kStopTimerId));
+
+    // Close during a conversion: the conversion ends with its message, then
+    // the dialog closes.
+    fs::remove(m_dir / "01.AVI");
+    m_env.clearMessages();
+    runConvertAvi([&](CMP4TOAVI& d) {
+        EXPECT_EQ(d.SourceEdit()->text(), QString::fromStdString(source.string()));
+        d.ConvertButton()->click();
+        EXPECT_TRUE(d.Converting());
+        d.CloseButton()->click();
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_TRUE(processEventsUntil([&] { return !d.isVisible(); }));
+        EXPECT_FALSE(d.Converting());
+    });
+    EXPECT_EQ(m_env.messages(), QStringList{"FINISH"});
+    EXPECT_TRUE(fs::exists(m_dir / "01.AVI"));
 }
 
 TEST_F(PlayerAviDialog, MessagesAndFieldsBeforeConverting)

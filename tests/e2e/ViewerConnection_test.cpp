@@ -14,6 +14,7 @@
 #include "viewer/CRV_PYLO_NetViewerApp.h"
 #include "viewer/CRV_PYLO_NetViewerDlg.h"
 #include "viewer/core/MainWindowControls.h"
+#include "viewer/setup/RemoteDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -237,11 +238,15 @@ TEST_F(ViewerConnection, PollingTailOpensMotionBeforeAlarmAndSeesTheSetupComplet
     EXPECT_NE(log.find("Alarm Event CH1"), std::string::npos) << log;
     EXPECT_NE(log.find("Motion Event CH2"), std::string::npos) << log;
 
-    // The last setting of a setup request arrives: the next tick sees it.
+    // The last setting of a setup request arrives: the next tick sees it and
+    // the remote setup opens.
     due.clear();
+    dvr::setup::RemoteDlg& setup = window->RemoteSetup();
+    QObject::connect(&setup, &dvr::setup::RemoteDlg::opened, &setup,
+                     [&] { due << "opened"; setup.OnCloseButton(); }, Qt::QueuedConnection);
     ASSERT_EQ(window->Connection()->RequestAllSettings(), dvr::SetupRequestResult::Sent);
-    ASSERT_TRUE(processEventsUntil([&] { return !due.isEmpty(); }));
-    EXPECT_EQ(due, QStringList{"setup"});
+    ASSERT_TRUE(processEventsUntil([&] { return due.size() == 2 && !setup.isVisible(); }));
+    EXPECT_EQ(due, (QStringList{"setup", "opened"}));
 }
 
 TEST_F(ViewerConnection, EventsWithoutTheViewSettingChangeTheStatusButOpenNoPopUp)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -36,6 +37,18 @@ DesBlock blockAt(const Bytes& body, size_t offset)
 }
 
 // Why the recorder refuses one setting of a group; false when it takes it.
+// The settings in the order of the report: as listed, or shuffled by the
+// seed and the number of the request.
+std::vector<SimMessage> reportOrder(const RecorderConfig& config, int request)
+{
+    std::vector<SimMessage> settings = config.settings;
+    if (config.shuffleSeed) {
+        std::mt19937 random(*config.shuffleSeed + static_cast<uint32_t>(request));
+        std::shuffle(settings.begin(), settings.end(), random);
+    }
+    return settings;
+}
+
 bool refuses(const SimMessage& setting, const RecorderConfig& config)
 {
     const SettingSpec* spec = findSettingSpec(setting.code);
@@ -194,7 +207,7 @@ bool ControlConnection::handle(const ReceivedMessage& message, const RecorderCon
     case CMD_GET_DVR_INFO:
         return send(RSP_DVR_INFO, config.dvrInfo());
     case CMD_GET_ALL_SETTINGS:
-        for (const SimMessage& setting : config.settings) {
+        for (const SimMessage& setting : reportOrder(config, m_settingsRequests++)) {
             if (!send(setting.code, setting.body)) {
                 return false;
             }
@@ -297,12 +310,35 @@ bool ControlConnection::onGroupEnd(const RecorderConfig& config)
             return true;
         }
     }
-    const auto refused = std::find_if(group.begin(), group.end(),
-                                      [&](const SimMessage& s) { return refuses(s, config); });
-    if (refused != group.end()) {
+    // A scripted answer first, else the rules.
+    std::optional<GroupAnswer> answer;
+    m_state.edit([&](RecorderConfig& live) {
+        if (!live.groupAnswers.empty()) {
+            answer = live.groupAnswers.front();
+            live.groupAnswers.erase(live.groupAnswers.begin());
+        }
+    });
+    if (!answer) {
+        answer = GroupAnswer{};
+        const auto refused = std::find_if(group.begin(), group.end(),
+                                          [&](const SimMessage& s) { return refuses(s, config); });
+        if (refused != group.end())
+            answer = GroupAnswer{GroupAnswer::Kind::Failed, refused->code};
+    }
+    AnsweredGroup logged{m_number, {}, *answer};
+    for (const SimMessage& setting : group)
+        logged.settings.push_back(setting.code);
+    m_state.log().groupAnswered(std::move(logged));
+    switch (answer->kind) {
+    case GroupAnswer::Kind::Silent:
+        return true;
+    case GroupAnswer::Kind::Failed: {
         Bytes code;
-        appendU32(code, refused->code);
+        appendU32(code, answer->code);
         return send(RSP_GROUP_FAILED, code);
+    }
+    case GroupAnswer::Kind::Applied:
+        break;
     }
     m_state.edit([&](RecorderConfig& live) {
         for (const SimMessage& setting : group) {

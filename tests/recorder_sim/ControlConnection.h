@@ -75,6 +75,7 @@ private:
     std::vector<SimMessage> m_group;
     bool m_cameraIdsRequested = false;
     int m_received = 0;
+    int m_settingsRequests = 0;
 };
 
 } // namespace dvr::sim

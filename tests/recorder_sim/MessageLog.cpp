@@ -51,6 +51,21 @@ std::vector<ReceivedMessage> MessageLog::messages() const
     return m_messages;
 }
 
+void MessageLog::groupAnswered(AnsweredGroup group)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_groups.push_back(std::move(group));
+    }
+    m_changed.notify_all();
+}
+
+std::vector<AnsweredGroup> MessageLog::answeredGroups() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_groups;
+}
+
 size_t MessageLog::size() const
 {
     std::lock_guard lock(m_mutex);

@@ -2,6 +2,7 @@
 // Everything the simulated recorder received and saw happen on its connections,
 // for the tests to read. Thread-safe; the waits are bounded.
 
+#include "tests/recorder_sim/GroupAnswer.h"
 #include "tests/recorder_sim/SimWire.h"
 
 #include <chrono>
@@ -33,10 +34,14 @@ public:
     void connectionOpened(int connection);
     void connectionClosed(int connection);
     void loginAccepted(int connection);
+    void groupAnswered(AnsweredGroup group);
 
     std::vector<ReceivedMessage> messages() const;
     size_t size() const;
     size_t count(uint32_t code) const;
+    // The set groups that ended with CMD_GROUP_END, in order, with what the
+    // recorder answered.
+    std::vector<AnsweredGroup> answeredGroups() const;
 
     int accepted() const;    // connections accepted so far
     int openNow() const;     // connections not yet closed
@@ -61,6 +66,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<ReceivedMessage> m_messages;
+    std::vector<AnsweredGroup> m_groups;
     int m_accepted = 0;
     int m_logins = 0;
     std::set<int> m_open;

@@ -4,6 +4,7 @@
 // scripts of its control connections. Plain values; RecorderSim copies them.
 
 #include "tests/recorder_sim/AudioSettings.h"
+#include "tests/recorder_sim/GroupAnswer.h"
 #include "tests/recorder_sim/SimWire.h"
 #include "tests/recorder_sim/StreamSettings.h"
 
@@ -116,8 +117,14 @@ struct RecorderConfig {
     int maxLoggedIn = 0; // logins beyond this many at once get RSP_CONNECTION_FULL; 0 = no limit
     bool requireLogin = true; // requests before a successful login are recorded, not answered
 
-    // Reported in this order in answer to CMD_GET_ALL_SETTINGS.
+    // Reported in this order in answer to CMD_GET_ALL_SETTINGS, or shuffled
+    // (a fresh order at each request, from this seed) when a seed is set.
     std::vector<SimMessage> settings;
+    std::optional<uint32_t> shuffleSeed;
+    // Answers to the next set groups, in the order the groups arrive (on any
+    // connection), each used once; groups beyond them are answered by the
+    // rules below. Every group is logged with its answer (answeredGroups).
+    std::vector<GroupAnswer> groupAnswers;
     std::set<uint32_t> failingSettings; // a group holding one of these gets RSP_GROUP_FAILED
     bool rejectWrongSetLength = true;   // a set body of another size than the table fails too
 

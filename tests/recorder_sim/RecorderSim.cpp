@@ -263,6 +263,11 @@ std::vector<uint32_t> RecorderSim::receivedCodes(int connection) const
     return codes;
 }
 
+std::vector<AnsweredGroup> RecorderSim::answeredGroups() const
+{
+    return m_state.log().answeredGroups();
+}
+
 size_t RecorderSim::countOf(uint32_t code) const
 {
     return m_state.log().count(code);

@@ -98,6 +98,8 @@ public:
     size_t receivedCount() const; // a mark for the `from` argument below
     std::vector<uint32_t> receivedCodes(int connection = 0) const; // 0 = all connections
     size_t countOf(uint32_t code) const;
+    // The set groups received, in order, with the answer each got.
+    std::vector<AnsweredGroup> answeredGroups() const;
     // The first message with `code` at index `from` or later, waiting up to `limit`.
     std::optional<ReceivedMessage> waitForCommand(uint32_t code, std::chrono::milliseconds limit,
                                                   size_t from = 0) const;

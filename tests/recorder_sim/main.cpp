@@ -44,6 +44,11 @@ Options:
                         the title of channel CH (1..16)
   --log-text TEXT       the recorder's log text
   --fail-setting CODE   refuse set groups holding this setting code (repeatable)
+  --shuffle-settings SEED
+                        report the settings in a shuffled order (a new one at each request)
+  --group-answers LIST  answers to the next set groups, in order: applied, silent
+                        (no answer) or failed:CODE, separated by commas; later groups
+                        are answered as usual
   --max-logins N        answer "connection full" beyond N logged-in connections
   --login MODE          answer every login: normal, refuse, full, silent or drop
   --silent              answer nothing at all
@@ -250,6 +255,24 @@ int main(int argc, char** argv)
                 return fail(bad);
             }
             config.failingSettings.insert(static_cast<uint32_t>(number));
+        } else if (option == "--shuffle-settings") {
+            if (!parseInt(value, 0, 0x7FFFFFFF, number)) {
+                return fail(bad);
+            }
+            config.shuffleSeed = static_cast<uint32_t>(number);
+        } else if (option == "--group-answers") {
+            for (std::string_view item : split(value, ',')) {
+                GroupAnswer answer;
+                if (item == "silent") {
+                    answer.kind = GroupAnswer::Kind::Silent;
+                } else if (item.substr(0, 7) == "failed:" &&
+                           parseInt(item.substr(7), 0, 0x7FFFFFFF, number)) {
+                    answer = {GroupAnswer::Kind::Failed, static_cast<uint32_t>(number)};
+                } else if (item != "applied") {
+                    return fail(bad);
+                }
+                config.groupAnswers.push_back(answer);
+            }
         } else if (option == "--max-logins") {
             if (!parseInt(value, 0, 1000, number)) {
                 return fail(bad);

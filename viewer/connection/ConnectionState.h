@@ -71,6 +71,9 @@ public:
     DvrSettings settings() const;
     // Runs `edit` on the mirror under its lock (UI thread: the setup pages).
     void editSettings(const std::function<void(DvrSettings&)>& edit);
+    // The recorder reported its administrator password block on this
+    // connection (the mirror may hold another recorder's otherwise).
+    bool adminPasswordReported() const { return m_adminPasswordReported.load(); }
 
     // --- setup and set-group answers ---
     // The settings asked for by REMOTE_SETUP have all arrived; clears the flag.
@@ -155,6 +158,7 @@ private:
 
     mutable std::mutex m_settingsMutex; // guards m_settings
     DvrSettings m_settings;
+    std::atomic<bool> m_adminPasswordReported{false}; // receiver sets, a new connection clears
 
     std::atomic<bool> m_setupRequested{false}; // UI sets with the request, receiver takes
     std::atomic<bool> m_setupComplete{false};

@@ -3,6 +3,7 @@
 #include "viewer/connection/ClockTexts.h"
 #include "viewer/protocol/CommandTable.h"
 #include "viewer/protocol/MessageDecoder.h"
+#include "viewer/protocol/PasswordBlock.h"
 #include "viewer/connection/RecorderConnection.h"
 
 #include <chrono>
@@ -128,6 +129,9 @@ bool ControlReceiver::dispatch(const Message& message)
     if (isReportedSetting(message.code)) {
         std::lock_guard lock(state.m_settingsMutex);
         state.m_settings.applyReply(message.code, body);
+        // The whole enciphered block, not only its start.
+        if (message.code == CFG_ADMIN_PASSWORD && body.size() >= sizeof(DesBlock))
+            state.m_adminPasswordReported.store(true);
     }
     return true; // any other code is read whole and dropped
 }

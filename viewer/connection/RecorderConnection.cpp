@@ -87,6 +87,7 @@ ConnectResult RecorderConnection::startConnection(ConnectInfo info, bool reconne
     m_closing = false;
     m_handOverBegun.store(false);
     m_state.m_setupRequested.store(false);
+    m_state.m_adminPasswordReported.store(false);
 
     // The look-up's last address, as dotted text; the text as typed when the
     // look-up gives nothing.
@@ -339,11 +340,12 @@ void RecorderConnection::Disconnect()
     // 1. Recording first, so the frame index is written while the streams stand.
     if (m_steps)
         m_steps->stopRecording();
-    // 2. The health window.
+    // 2. The health window. The poll stops also when no report has come yet
+    //    (it would send on a closed socket).
+    m_view.stopTimer(kHealthPollTimerId);
     if (m_state.healthShown()) {
         if (m_steps)
             m_steps->stopHealthRefresh();
-        m_view.stopTimer(kHealthPollTimerId);
         pause(m_timing.healthHidePause);
         if (m_steps)
             m_steps->hideHealthWindow();

@@ -33,6 +33,15 @@ struct ViewerTiming {
     // 962 (clean-up after Disconnect) and 964 (repaint of the panes' frames).
     ms cleanupDelay{2000};
     ms repaintDelay{2000};
+
+    // The remote setup: how long a page waits for the answer to its group
+    // (the Motion Area page the shorter time).
+    ms setupAnswerLimit{5000};
+    ms motionAnswerLimit{3000};
+    // The health window: CMD_GET_HEALTH every healthPoll (timer 967), the
+    // window's check for a new report every healthRefresh (timer 968).
+    ms healthPoll{10000};
+    ms healthRefresh{1000};
 };
 
 } // namespace dvr

@@ -15,6 +15,5 @@ inline constexpr std::chrono::milliseconds kPollPeriod{100};
 inline constexpr std::chrono::milliseconds kClockPeriod{500};
 inline constexpr std::chrono::milliseconds kPowerOffDelay{2000};
 inline constexpr std::chrono::milliseconds kRemoteSearchDelay{3000};
-inline constexpr std::chrono::milliseconds kHealthPollPeriod{10000};
 
 } // namespace dvr

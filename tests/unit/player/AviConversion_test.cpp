@@ -275,12 +275,16 @@ TEST(AviConversion, AviHoldsTheParameterSetsAndEveryPayload)
         bool live;
         int framesPerSecond;
         const char* rate;
+        bool cut = false; // the file ends one byte into its last frame's payload
     };
     const std::vector<Case> cases = {
         {"download 352 x 240 at 25", 352, 240, dvr::test::kVideoPal, 1, 12, false, 25, "25/1"},
         {"backup 704 x 576 at 30", 704, 576, dvr::test::kVideoNtsc, 1, 7, false, 30, "30/1"},
         {"live recording at 6", 352, 240, dvr::test::kVideoPal, 100, 9, true, 6, "6/1"},
         {"a single frame", 352, 240, dvr::test::kVideoPal, 1, 1, false, 25, "25/1"},
+        {"last frame cut: left out", 352, 240, dvr::test::kVideoPal, 1, 8, false, 25, "25/1", true},
+        {"two frames, the second cut: one written", 352, 240, dvr::test::kVideoPal, 1, 2, false, 25,
+         "25/1", true},
     };
     TempDir temp;
     for (const Case& c : cases) {
@@ -288,26 +292,32 @@ TEST(AviConversion, AviHoldsTheParameterSetsAndEveryPayload)
         const std::vector<dvr::test::FixtureBlock> blocks =
             dvr::test::makeChannelBlocks(spec(c.width, c.height, c.frames, c.standard, c.divisor));
         const fs::path source = temp / "01.H264";
-        if (c.live)
+        if (c.live) {
             dvr::test::makeLiveRecording(blocks, source);
-        else
-            dvr::test::makeRecorderBackup(blocks, {}, false, source);
+        } else {
+            Bytes bytes = dvr::test::makeRecorderBackup(blocks);
+            if (c.cut)
+                bytes.resize(bytes.size() - blocks.back().back().payload.size() + 1);
+            dvr::test::writeFile(source, bytes);
+        }
         AviFields fields;
         ASSERT_EQ(dvr::player::ReadAviSource(source, fields, kFixed), AviSourceResult::Read);
         ASSERT_EQ(fields.framesPerSecond, c.framesPerSecond);
         const AviConversionOutcome outcome =
             convert(source, fields.output, fields.width, fields.height, fields.framesPerSecond,
                     fields.headerless);
+        const int written = c.cut ? c.frames - 1 : c.frames;
         ASSERT_EQ(outcome.result, AviConversionResult::Finished) << outcome.message;
         EXPECT_EQ(outcome.message, "FINISH");
-        EXPECT_EQ(outcome.framesWritten, static_cast<uint32_t>(c.frames));
+        EXPECT_EQ(outcome.framesWritten, static_cast<uint32_t>(written));
 
         std::ostringstream expected;
-        expected << "h264," << c.width << ',' << c.height << ',' << c.rate << ',' << c.frames;
+        expected << "h264," << c.width << ',' << c.height << ',' << c.rate << ',' << written;
         EXPECT_EQ(probe(fields.output), expected.str());
 
-        // Parameter sets, then every payload as recorded.
-        const std::vector<Bytes> payloads = payloadsOf(blocks);
+        // Parameter sets, then every payload as recorded (the cut one left out).
+        std::vector<Bytes> payloads = payloadsOf(blocks);
+        payloads.resize(static_cast<size_t>(written));
         Bytes stream = parameterSets(c.width, c.height);
         for (const Bytes& p : payloads)
             stream.insert(stream.end(), p.begin(), p.end());
@@ -326,6 +336,28 @@ TEST(AviConversion, AviHoldsTheParameterSetsAndEveryPayload)
         }
         fs::remove(fields.output);
     }
+}
+
+// The user may change the size before converting: the parameter sets and the
+// AVI headers take the fields' size, the frames stay as recorded.
+TEST(AviConversion, ParameterSetsAndHeadersTakeTheFieldsSize)
+{
+    TempDir temp;
+    const std::vector<dvr::test::FixtureBlock> blocks =
+        dvr::test::makeChannelBlocks(spec(352, 240, 3, dvr::test::kVideoPal, 1));
+    const fs::path source = temp / "01.H264";
+    dvr::test::makeDownloadRecording(blocks, false, source);
+    const AviConversionOutcome outcome = convert(source, temp / "01.AVI", 704, 480, 25, false);
+    ASSERT_EQ(outcome.result, AviConversionResult::Finished) << outcome.message;
+    Bytes stream = parameterSets(704, 480);
+    for (const Bytes& p : payloadsOf(blocks))
+        stream.insert(stream.end(), p.begin(), p.end());
+    EXPECT_TRUE(copiedStream(temp / "01.AVI", temp.path()) == stream);
+    const dvr::test::AviLayout avi = dvr::test::inspectAvi(temp / "01.AVI");
+    ASSERT_TRUE(avi.parsed) << avi.toolOutput;
+    EXPECT_EQ(avi.width, 704u);
+    EXPECT_EQ(avi.height, 480u);
+    EXPECT_EQ(avi.frameRect, (std::vector<int>{0, 0, 704, 480}));
 }
 
 TEST(AviConversion, NothingToConvertWritesNothing)

@@ -492,6 +492,10 @@ TEST_F(Connection, NoTalkOffWhenNotTalkingAndNothingBeforeConnecting)
     EXPECT_EQ(peer.countOf(CMD_AUDIO_OFF), 1u);
     EXPECT_EQ(peer.countOf(CMD_TALK_OFF), 0u);
     EXPECT_EQ(hooks.count("stopHealthRefresh"), 0u);
+    // The health poll stops also when no report has come (HEALTH may have
+    // been pressed a moment before).
+    const auto calls = view.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "stop:967"), calls.end());
 }
 
 TEST_F(Connection, FailedChannelsAskTheWindowToDisconnect)
