@@ -1,6 +1,7 @@
 #include "tests/recorder_sim/StreamSource.h"
 
 #include "tests/fixtures/YuvPicture.h"
+#include "tests/recorder_sim/CameraStreams.h"
 
 #include <algorithm>
 
@@ -31,6 +32,13 @@ int64_t StreamSource::divisor() const
     return divisor == 0 || m_settings.rateDivisor == kVariableRate ? 1 : divisor;
 }
 
+uint64_t StreamSource::keyInterval() const
+{
+    if (m_settings.camera)
+        return CameraStreams::kKeyInterval;
+    return static_cast<uint64_t>(std::max(1, m_settings.keyInterval));
+}
+
 std::chrono::microseconds StreamSource::duration(uint64_t frames) const
 {
     return std::chrono::microseconds(static_cast<int64_t>(frames) * divisor() * 1000000 /
@@ -50,13 +58,18 @@ test::FixtureFrame StreamSource::frame(uint64_t number, bool key)
     f.header.height = static_cast<uint16_t>(m_settings.height);
     f.header.seconds = m_settings.startSeconds + static_cast<uint32_t>(micros / 1000000);
     f.header.microseconds = static_cast<uint32_t>(micros % 1000000);
-    f.payload = key ? m_writer.keyFrame(m_picture) : m_writer.skipFrame();
+    if (m_settings.camera) {
+        const auto& frames = m_settings.camera->of(m_channel);
+        f.payload = frames[number % frames.size()].payload;
+    } else {
+        f.payload = key ? m_writer.keyFrame(m_picture) : m_writer.skipFrame();
+    }
     return f;
 }
 
 Bytes StreamSource::nextBlock(bool fullFrame)
 {
-    const uint64_t keyInterval = static_cast<uint64_t>(std::max(1, m_settings.keyInterval));
+    const uint64_t keyInterval = this->keyInterval();
     test::FixtureBlock frames;
     if (fullFrame) {
         const int count = std::max(1, m_settings.framesPerBlock);
