@@ -35,7 +35,7 @@
 
 #include "bench/BenchMain.h"
 #include "bench/BenchProgram.h"
-#include "bench/BenchStreams.h"
+#include "tests/fixtures/CameraStream.h"
 #include "media/CH264StreamHeaderManager.h"
 #include "player/core/AviConversion.h"
 #include "tests/fixtures/RecordingFileFixtures.h"
@@ -100,12 +100,12 @@ dvr::player::AviConversionOutcome convert(const fs::path& source, const fs::path
 
 bool make(Recording& rec)
 {
-    const std::vector<dvr::bench::EncodedFrame> camera =
-        dvr::bench::makeCameraStream(WIDTH, HEIGHT, STREAM_FRAMES);
+    const std::vector<dvr::test::EncodedFrame> camera =
+        dvr::test::makeCameraStream(WIDTH, HEIGHT, STREAM_FRAMES);
     if (camera.size() != static_cast<size_t>(STREAM_FRAMES))
         return false;
     const auto frameOf = [&camera](uint64_t i) {
-        const dvr::bench::EncodedFrame& encoded = camera[i % STREAM_FRAMES];
+        const dvr::test::EncodedFrame& encoded = camera[i % STREAM_FRAMES];
         dvr::test::FixtureFrame f;
         f.header.width = WIDTH;
         f.header.height = HEIGHT;

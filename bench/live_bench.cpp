@@ -23,9 +23,9 @@
 // and compare the medians of one run (the CPU column).
 
 #include "bench/BenchMain.h"
-#include "bench/BenchStreams.h"
+#include "bench/BenchDecoder.h"
+#include "tests/fixtures/CameraStream.h"
 #include "media/BgraScaler.h"
-#include "media/CH264StreamHeaderManager.h"
 #include "media/LiveDeinterlace.h"
 #include "tests/fixtures/H264Writer.h"
 #include "tests/fixtures/YuvPicture.h"
@@ -77,7 +77,7 @@ Frames fixtureFrames()
 Frames cameraFrames()
 {
     Frames frames;
-    for (auto& f : dvr::bench::makeCameraStream(kWidth, kHeight, kFrames))
+    for (auto& f : dvr::test::makeCameraStream(kWidth, kHeight, kFrames))
         frames.push_back(std::move(f.payload));
     return frames;
 }
@@ -116,11 +116,7 @@ void BM_DecodeAlone(benchmark::State& state)
         state.SkipWithError("FFmpeg has no libx264 encoder");
         return;
     }
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->thread_count = 1;
-    c->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    avcodec_open2(c, codec, nullptr);
+    AVCodecContext* c = dvr::bench::openStreamDecoder(kWidth, kHeight);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     const int paneIndex = static_cast<int>(state.range(1));
@@ -129,19 +125,7 @@ void BM_DecodeAlone(benchmark::State& state)
     if (paneIndex != kNoPane)
         pane.resize(static_cast<size_t>(kPaneSizes[paneIndex].width) *
                     kPaneSizes[paneIndex].height * 4);
-    std::vector<uint8_t> header(CH264StreamHeaderManager::kMaxHeaderBytes +
-                                AV_INPUT_BUFFER_PADDING_SIZE);
-    size_t headerLength = 0;
-    CH264StreamHeaderManager manager;
-    manager.MakeHeader(kWidth, kHeight, header.data(), header.size(), headerLength);
-    packet->data = header.data();
-    packet->size = static_cast<int>(headerLength);
-    avcodec_send_packet(c, packet);
-    std::vector<std::vector<uint8_t>> padded;
-    for (const auto& f : frames) {
-        padded.push_back(f);
-        padded.back().resize(f.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    }
+    std::vector<std::vector<uint8_t>> padded = dvr::bench::paddedPayloads(frames);
     size_t i = 0;
     int pictures = 0;
     for (auto _ : state) {

@@ -39,7 +39,7 @@
 // of one run.
 
 #include "bench/BenchMain.h"
-#include "bench/BenchStreams.h"
+#include "tests/fixtures/CameraStream.h"
 #include "player/core/PlaybackEngine.h"
 #include "tests/fixtures/RecordingFileFixtures.h"
 #include "tests/fixtures/TestSupport.h"
@@ -156,8 +156,8 @@ std::vector<test::FixtureBlock> fixtureBlocks()
 // Empty when FFmpeg has no libx264.
 std::vector<test::FixtureBlock> cameraBlocks()
 {
-    std::vector<bench::EncodedFrame> stream =
-        bench::makeCameraStream(WIDTH, HEIGHT, FRAMES, CAMERA_FRAME_BYTES);
+    std::vector<test::EncodedFrame> stream =
+        test::makeCameraStream(WIDTH, HEIGHT, FRAMES, CAMERA_FRAME_BYTES);
     if (stream.size() != static_cast<size_t>(FRAMES))
         return {};
     for (const auto& f : stream)

@@ -1,5 +1,6 @@
 #include "media/CMPEG4FileIdx.h"
 
+#include "media/CH264StreamHeaderManager.h"
 #include "media/ChunkedFileReader.h"
 #include "media/FileHandle.h"
 #include "media/FrameIndexTrailer.h"
@@ -7,7 +8,9 @@
 #include "media/VolPrefix.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -71,6 +74,208 @@ uint64_t scanStart(const uint8_t* head, std::size_t available)
     return RecordingFileHeader::SIZE;
 }
 
+// Where the frame data of a file ends: at the data length named by an index
+// the file carries (also one refused as inconsistent: its entries and trailer
+// are no frames), else at the end of the file. Nothing on a read error.
+std::optional<uint64_t> dataEndOf(const FileHandle& file, uint64_t length)
+{
+    if (length < FrameIndexTrailer::GAP + FrameIndexTrailer::SIZE)
+        return length;
+    uint8_t raw[FrameIndexTrailer::SIZE];
+    const auto got = file.readAt(raw, sizeof raw, length - FrameIndexTrailer::SIZE);
+    if (!got)
+        return std::nullopt;
+    if (*got != sizeof raw)
+        return length;
+    const FrameIndexTrailer trailer = FrameIndexTrailer::parse(raw);
+    if (!trailer.hasMagic())
+        return length;
+    if (trailer.entriesOffset() + FrameIndexTrailer::SIZE <= length)
+        return trailer.dataLength;
+    return length - FrameIndexTrailer::SIZE;
+}
+
+// A whole frame found by the file scan.
+struct FrameAt {
+    uint64_t position = 0; // of the frame, or of the VolPrefix before it
+    uint64_t headerAt = 0;
+    uint64_t next = 0; // the position behind its payload
+    RecordedFrameHeader header;
+};
+
+// The file scan's reading of frame positions. A position holds a frame when
+// it has FF FF (behind at most one VolPrefix), its payload lies inside the
+// data, and behind the payload stands the end of the data, another frame
+// header or VolPrefix, a piece shorter than a header that begins like one (a
+// recording cut off while it was written), or a header whose sync alone is
+// damaged (its length leads to one of these). Bytes that are no such frame are
+// searched for the next one, which must also carry a picture size the
+// programs accept.
+class FrameScanner {
+public:
+    FrameScanner(const FileHandle& file, uint64_t end) : m_file(file), m_end(end), m_reader(file, end)
+    {
+    }
+
+    // False once a read failed.
+    bool ok() const { return m_ok; }
+
+    // The first frame position of the file.
+    std::optional<uint64_t> start()
+    {
+        const ChunkedFileReader::View head = m_reader.at(0, POSITION_BYTES);
+        if (!head.ok) {
+            m_ok = false;
+            return std::nullopt;
+        }
+        return scanStart(head.data, head.size);
+    }
+
+    // The frame at p. A position found by searching (`searched`) must also
+    // carry a picture size the programs accept, since damaged data may hold
+    // FF FF anywhere.
+    std::optional<FrameAt> frameAt(uint64_t p, bool searched = false)
+    {
+        const ChunkedFileReader::View v = m_reader.at(p, POSITION_BYTES);
+        if (!v.ok) {
+            m_ok = false;
+            return std::nullopt;
+        }
+        FrameAt f;
+        f.position = p;
+        const std::size_t headerOffset = VolPrefix::isAt(v.data, v.size) ? VolPrefix::SIZE : 0;
+        if (v.size < headerOffset + RecordedFrameHeader::SIZE)
+            return std::nullopt;
+        const uint8_t* h = v.data + headerOffset;
+        if (!RecordedFrameHeader::hasSyncAt(h))
+            return std::nullopt;
+        f.header = RecordedFrameHeader::parse(h);
+        if (searched &&
+            !CH264StreamHeaderManager::IsValidPictureSize(f.header.width, f.header.height))
+            return std::nullopt;
+        f.headerAt = p + headerOffset;
+        f.next = f.headerAt + RecordedFrameHeader::SIZE + f.header.payloadLength();
+        if (f.next > m_end || !followedByFrame(f.next))
+            return std::nullopt;
+        return f;
+    }
+
+    // The first frame from `from` on; nothing when none lies before the end or
+    // `tick(position)` returns false (called now and then with the position
+    // reached).
+    template <typename Tick>
+    std::optional<FrameAt> resync(uint64_t from, Tick&& tick)
+    {
+        constexpr std::size_t WINDOW = 4096;
+        uint64_t q = from;
+        while (q < m_end) {
+            if (!tick(q))
+                return std::nullopt;
+            const ChunkedFileReader::View v = m_reader.at(q, WINDOW);
+            if (!v.ok) {
+                m_ok = false;
+                return std::nullopt;
+            }
+            if (v.size == 0)
+                return std::nullopt;
+            std::size_t i = 0;
+            while (i < v.size && !mayStartFrame(v.data + i, v.size - i))
+                ++i;
+            if (i == v.size) {
+                q += v.size;
+                continue;
+            }
+            if (std::optional<FrameAt> f = frameAt(q + i, true))
+                return f;
+            if (!m_ok)
+                return std::nullopt;
+            q += i + 1;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Whether a frame header or VolPrefix may begin at p (`available` bytes);
+    // too few bytes to tell count as maybe.
+    static bool mayStartFrame(const uint8_t* p, std::size_t available)
+    {
+        if (p[0] == 0xFF)
+            return available < 2 || p[1] == 0xFF;
+        if (p[0] == 0x00)
+            return available < VolPrefix::SIGNATURE.size() || VolPrefix::isAt(p, available);
+        return false;
+    }
+
+    // Up to POSITION_BYTES of the data at a position, copied.
+    struct Peek {
+        std::array<uint8_t, POSITION_BYTES> bytes{};
+        std::size_t size = 0;
+    };
+
+    Peek peek(uint64_t at)
+    {
+        Peek r;
+        if (at >= m_end)
+            return r;
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<uint64_t>(POSITION_BYTES, m_end - at));
+        if (m_reader.holds(at, want)) {
+            const ChunkedFileReader::View w = m_reader.at(at, want);
+            std::copy_n(w.data, w.size, r.bytes.begin());
+            r.size = w.size;
+            return r;
+        }
+        const auto got = m_file.readAt(r.bytes.data(), want, at);
+        if (!got)
+            m_ok = false;
+        r.size = got.value_or(0);
+        return r;
+    }
+
+    // Whether a frame header, a VolPrefix or the end of the data stands at
+    // `at`, or a piece shorter than a header that begins like one.
+    bool headerStartsAt(uint64_t at, const Peek& p) const
+    {
+        const uint8_t* d = p.bytes.data();
+        if (at >= m_end || p.size == 0)
+            return true;
+        if (p.size >= 2 && RecordedFrameHeader::hasSyncAt(d))
+            return true;
+        if (VolPrefix::isAt(d, p.size))
+            return true;
+        if (m_end - at >= RecordedFrameHeader::SIZE)
+            return false;
+        if (d[0] == 0xFF)
+            return p.size < 2;
+        const std::size_t sig = std::min(p.size, VolPrefix::SIGNATURE.size());
+        return std::equal(d, d + sig, VolPrefix::SIGNATURE.begin());
+    }
+
+    // Whether what follows a frame confirms its length: the next frame, or a
+    // header whose sync alone is damaged (its own length leads to a frame).
+    bool followedByFrame(uint64_t next)
+    {
+        const Peek at = peek(next);
+        if (!m_ok)
+            return false;
+        if (headerStartsAt(next, at))
+            return true;
+        if (at.size < RecordedFrameHeader::SIZE)
+            return false;
+        const uint64_t after = next + RecordedFrameHeader::SIZE +
+                               RecordedFrameHeader::parse(at.bytes.data()).payloadLength();
+        if (after > m_end)
+            return false;
+        const Peek behind = peek(after);
+        return m_ok && headerStartsAt(after, behind);
+    }
+
+    const FileHandle& m_file;
+    uint64_t m_end;
+    ChunkedFileReader m_reader;
+    bool m_ok = true;
+};
+
 } // namespace
 
 void CMPEG4FileIdx::Clear()
@@ -122,6 +327,9 @@ int CMPEG4FileIdx::BuildAndAppend(const std::filesystem::path& path,
 {
     if (!ScanFile(path, progress, abort))
         return 0;
+    // Data without a single whole frame is no recording: it keeps no index.
+    if (m_entries.empty() && m_skippedBytes > 0)
+        return 0;
     return AppendIndex(path) ? 1 : 0;
 }
 
@@ -130,6 +338,7 @@ bool CMPEG4FileIdx::ScanFile(const std::filesystem::path& path,
                              const std::atomic<bool>* abort)
 {
     m_entries.clear();
+    m_skippedBytes = 0;
     const FileHandle file = FileHandle::openForReading(path);
     const auto size = file.size();
     if (!size)
@@ -138,33 +347,46 @@ bool CMPEG4FileIdx::ScanFile(const std::filesystem::path& path,
     m_progress.store(0, std::memory_order_relaxed);
     m_fileLength.store(length, std::memory_order_relaxed);
 
-    ChunkedFileReader reader(file, length);
-    const ChunkedFileReader::View head = reader.at(0, POSITION_BYTES);
-    if (!head.ok)
+    const std::optional<uint64_t> end = dataEndOf(file, length);
+    if (!end)
         return false;
-    uint64_t p = scanStart(head.data, head.size);
-    while (p < length) {
-        if (abort && abort->load(std::memory_order_relaxed)) {
+    FrameScanner scanner(file, *end);
+    const std::optional<uint64_t> first = scanner.start();
+    if (!first)
+        return false;
+    uint64_t p = *first;
+    auto aborted = [abort] { return abort && abort->load(std::memory_order_relaxed); };
+    while (p < *end) {
+        if (aborted()) {
             m_entries.clear();
             return false;
         }
-        const ChunkedFileReader::View v = reader.at(p, POSITION_BYTES);
-        if (!v.ok) {
+        std::optional<FrameAt> frame = scanner.frameAt(p);
+        if (!scanner.ok()) {
             m_entries.clear();
             return false;
         }
-        const StepResult r = examinePosition(v.data, v.size, length - p);
-        const uint64_t headerAt = p + r.headerOffset;
-        if (r.step != Step::Frame || headerAt > MAX_OFFSET) {
-            // A bad header costs the entry before it: the frame in front of
-            // garbage is taken as damaged too. A frame cut off by the end of
-            // the file is left out alone.
-            if (r.step == Step::BadSync && !m_entries.empty())
-                m_entries.pop_back();
+        if (!frame) {
+            // A damaged frame: go on at the next position that holds a whole
+            // frame followed by another (or by the end).
+            const uint64_t from = p;
+            frame = scanner.resync(p + 1, [&](uint64_t at) {
+                SetProgress(at, progress);
+                return !aborted();
+            });
+            if (!scanner.ok() || aborted()) {
+                m_entries.clear();
+                return false;
+            }
+            const uint64_t found = frame ? frame->position : *end;
+            m_skippedBytes += found - from;
+            if (!frame)
+                break;
+        }
+        if (frame->headerAt > MAX_OFFSET)
             break;
-        }
-        AddFrame(r.header, headerAt);
-        p = headerAt + RecordedFrameHeader::SIZE + r.header.payloadLength();
+        AddFrame(frame->header, frame->headerAt);
+        p = frame->next;
         SetProgress(p, progress);
     }
     if (m_progress.load(std::memory_order_relaxed) != length)
@@ -243,11 +465,16 @@ IndexLoadResult CMPEG4FileIdx::Load(const std::filesystem::path& path)
         return IndexLoadResult::NoIndex;
     if (trailer.indexedFileLength() != fileLength)
         return IndexLoadResult::BadIndex;
+    // Every frame takes at least its header: a count the data cannot hold is
+    // a lie, however well the file's length fits it.
+    if (uint64_t{trailer.count} * RecordedFrameHeader::SIZE > trailer.dataLength)
+        return IndexLoadResult::BadIndex;
 
+    // The table grows with the entries read, a chunk at a time.
     std::vector<FrameIndexEntry> entries;
-    entries.reserve(trailer.count);
     std::vector<uint8_t> buffer(ENTRIES_PER_CHUNK * FrameIndexEntry::SIZE);
     uint64_t at = trailer.entriesOffset();
+    uint64_t frameEnd = 0; // where the previous entry's frame ends
     while (entries.size() < trailer.count) {
         const std::size_t n =
             std::min<std::size_t>(ENTRIES_PER_CHUNK, trailer.count - entries.size());
@@ -260,8 +487,10 @@ IndexLoadResult CMPEG4FileIdx::Load(const std::filesystem::path& path)
         for (std::size_t k = 0; k < n; ++k) {
             const FrameIndexEntry e =
                 FrameIndexEntry::parse(buffer.data() + k * FrameIndexEntry::SIZE);
-            if (uint64_t{e.offset} + RecordedFrameHeader::SIZE + e.length > trailer.dataLength)
+            const uint64_t end = uint64_t{e.offset} + RecordedFrameHeader::SIZE + e.length;
+            if (e.offset < frameEnd || end > trailer.dataLength)
                 return IndexLoadResult::BadIndex;
+            frameEnd = end;
             entries.push_back(e);
         }
         at += bytes;

@@ -63,10 +63,17 @@ public:
     // Scans a channel file into the table; the file is not changed. The scan
     // starts at 1024 behind the file header, or at 0 when the file has no
     // header magic and begins with a frame or a VolPrefix (a live recording
-    // whose index was never written). It stops at the end of the file, at a
-    // trailing piece shorter than a frame header, at a frame that runs past the
-    // end (that frame is left out) or at a position without FF FF (the last
-    // entry before it is dropped).
+    // whose index was never written), and ends at the end of the data: the
+    // end of the file, or the data length of an index the file carries (its
+    // entries are never read as frames).
+    // A frame is taken when it begins with FF FF (behind at most one
+    // VolPrefix), its payload lies inside the data and behind it stands the
+    // end of the data, the next frame header or VolPrefix, a piece shorter
+    // than a header that begins like one, or a header whose sync alone is
+    // damaged (its own length leads to one of these). Anything else is damage: the scan
+    // searches on for the next such frame (with a picture size of 16..1920 x
+    // 16..1088) and counts the bytes it passes over
+    // (GetSkippedBytes()), so a damaged frame costs that frame alone.
     // Returns 1 when the scan completed, 0 when the file cannot be opened or
     // read or when `abort` was set (the table is then empty).
     int Build(const std::filesystem::path& path, const dvr::ScanProgressCallback& progress = {},
@@ -75,17 +82,21 @@ public:
     // Build, then appends the table to the file: a gap byte 0 at the present
     // end D, the entries, and the trailer {D, count, FRAME_INDEX_MAGIC}. Use
     // it only on a file whose Load failed. Returns 1 when the index was
-    // written, 0 otherwise (as Build, or a failed write; the file then keeps
-    // its previous length and data).
+    // written, 0 otherwise (as Build; data without a single whole frame, which
+    // gets no index; or a failed write, after which the file keeps its
+    // previous length and data).
     int BuildAndAppend(const std::filesystem::path& path,
                        const dvr::ScanProgressCallback& progress = {},
                        const std::atomic<bool>* abort = nullptr);
 
     // Reads the index at the end of a channel file. Accepted only when the
     // trailer carries FRAME_INDEX_MAGIC, the file is exactly dataLength + 1 +
-    // 16 x count + 12 bytes long and every entry lies inside the data. Any
-    // other result leaves the table empty; the file is then taken as not
-    // indexed. Shows nothing.
+    // 16 x count + 12 bytes long, the count is no more than the data can hold
+    // (every frame takes at least its header), and the entries follow one
+    // another inside the data without overlapping. The table grows with the
+    // entries read, never by the trailer's count alone. Any other result
+    // leaves the table empty; the file is then taken as not indexed. Shows
+    // nothing.
     dvr::IndexLoadResult Load(const std::filesystem::path& path);
 
     // Cuts a stream block into frames, from offset 0; entry offsets are
@@ -101,6 +112,8 @@ public:
     bool IsKeyFrame(std::size_t i) const;
     // The whole table, in file (or block) order.
     const std::vector<FrameIndexEntry>& GetEntries() const { return m_entries; }
+    // Bytes of damaged data the last file scan passed over (0 for a load).
+    uint64_t GetSkippedBytes() const { return m_skippedBytes; }
     // The last frame header a scan accepted (zeros before the first scan).
     const RecordedFrameHeader& GetLastHeader() const { return m_lastHeader; }
 
@@ -123,4 +136,5 @@ private:
     // The user's thread only.
     std::vector<FrameIndexEntry> m_entries;
     RecordedFrameHeader m_lastHeader;
+    uint64_t m_skippedBytes = 0;
 };

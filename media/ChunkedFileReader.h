@@ -31,6 +31,9 @@ public:
     // The bytes at [offset, offset + want), cut at `end`. Valid until the next
     // call. `want` must not exceed the chunk size.
     View at(uint64_t offset, std::size_t want);
+    // True when at(offset, want) would be served from the chunk held, without
+    // reading the file.
+    bool holds(uint64_t offset, std::size_t want) const;
 
 private:
     const FileHandle& m_file;

@@ -360,10 +360,7 @@ void CRV_Pylo_FilePlayerDlg::paintEvent(QPaintEvent*)
         painter.setPen(QPen(toQColor(colour), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         painter.drawRect(toQRect(r));
     };
-    if (m_frames == Frames::Split) {
-        for (const dvr::player::LayoutRect& r : m_layout.SplitFrames())
-            frame(r, dvr::player::CELL_FRAME_COLOR);
-    } else if (m_frames == Frames::Click) {
+    if (m_frames == Frames::Click) {
         const std::vector<dvr::player::LayoutRect> frames = m_layout.ClickFrames();
         for (const dvr::player::LayoutRect& r : frames)
             frame(r, dvr::player::CELL_FRAME_COLOR);

@@ -124,8 +124,9 @@ public:
     }
     // Channel 1's sound: its audio thread, sound output and speaker volume.
     dvr::player::PlayerAudio& Audio() { return *m_playerAudio; }
-    // Which frames the video area shows: none, the split's or the click's.
-    enum class Frames { None, Split, Click };
+    // Which frames the video area shows: none (one channel), or every cell's
+    // and the selected cell's in green.
+    enum class Frames { None, Click };
     Frames FrameDrawing() const { return m_frames; }
 
     // --- buttons and messages ---
@@ -268,7 +269,7 @@ private:
     std::filesystem::path m_filePath;
 
     dvr::player::SplitLayoutModel m_layout;
-    Frames m_frames = Frames::None;
+    Frames m_frames = Frames::Click; // the start-up layout is 16 CH
     bool m_shutDown = false;
 
     // Declared last: the opener (its worker) goes first, then the engine,

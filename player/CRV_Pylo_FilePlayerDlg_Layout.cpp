@@ -35,12 +35,9 @@ void CRV_Pylo_FilePlayerDlg::OnChannelCheck(int channel)
 
 void CRV_Pylo_FilePlayerDlg::ApplyLayoutUpdate(const dvr::player::LayoutUpdate& update)
 {
-    if (update.drawSplitFrames)
-        m_frames = Frames::Split;
-    else if (update.drawClickFrames)
-        m_frames = Frames::Click;
-    if (m_layout.Layout() == 1)
-        m_frames = Frames::None;
+    // Every paint frames the cells of a split and the selected cell in green;
+    // the one-channel layout has no frame.
+    m_frames = m_layout.Layout() == 1 ? Frames::None : Frames::Click;
     if (update.relayout) {
         // Hidden first, so that no window shows for a moment over another's cell.
         for (int ch = 1; ch <= dvr::player::CHANNEL_COUNT; ++ch)

@@ -110,6 +110,8 @@ void CRV_Pylo_FilePlayerDlg::OnFolder()
     reports.insert(reports.end(), outcome.reports.begin(), outcome.reports.end());
     ShowReports(reports);
     ShowMessages(outcome.messages);
+    if (!outcome.status.empty())
+        SetStatusText(QString::fromStdString(outcome.status));
     if (outcome.opened.empty())
         return;
 

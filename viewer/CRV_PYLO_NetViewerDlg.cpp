@@ -9,6 +9,8 @@
 #include "resources/ResourceIds.h"
 #include "resources/SkinLayout.h"
 #include "resources/SkinPictures.h"
+#include "viewer/CAlt_Alarm.h"
+#include "viewer/CAlt_Motion.h"
 #include "viewer/FixedDrawing.h"
 #include "viewer/protocol/ClientCommands.h"
 #include "viewer/connection/ClockTexts.h"
@@ -58,6 +60,7 @@ CRV_PYLO_NetViewerDlg::CRV_PYLO_NetViewerDlg(QWidget* parent, dvr::ViewerTiming 
     : QDialog(parent),
       m_timers([this](int id) { OnTimer(id); }, this),
       m_addressList(this),
+      m_popupLifetime(timing.popupLifetime),
       m_live(std::make_unique<dvr::LiveView>(static_cast<dvr::ConnectionView&>(*this), liveTiming)),
       m_connection(std::make_unique<dvr::RecorderConnection>(
           static_cast<dvr::ConnectionView&>(*this), timing))
@@ -388,10 +391,52 @@ void CRV_PYLO_NetViewerDlg::RunPollingTail()
     dvr::ConnectionState& state = m_connection->state();
     if (state.takeSetupComplete())
         emit remoteSetupDue();
-    if (state.takePopupDue(dvr::EventKind::Motion))
+    if (m_popups.TakeDue(dvr::EventKind::Motion)) {
         emit motionPopupDue();
-    if (state.takePopupDue(dvr::EventKind::Alarm))
+        ShowMotionPopup();
+    }
+    if (m_popups.TakeDue(dvr::EventKind::Alarm)) {
         emit alarmPopupDue();
+        ShowAlarmPopup();
+    }
+}
+
+// --- alarm and motion pop-ups ---
+
+void CRV_PYLO_NetViewerDlg::ShowMotionPopup()
+{
+    ShowEventPopup(dvr::EventKind::Motion);
+}
+
+void CRV_PYLO_NetViewerDlg::ShowAlarmPopup()
+{
+    ShowEventPopup(dvr::EventKind::Alarm);
+}
+
+void CRV_PYLO_NetViewerDlg::ShowEventPopup(dvr::EventKind kind)
+{
+    const std::optional<std::string> text = m_popups.Open(kind);
+    if (!text)
+        return;
+    const QString shown = QString::fromStdString(*text);
+    EventPopupDialog* popup = nullptr;
+    if (kind == dvr::EventKind::Alarm)
+        m_alarmPopup = popup = new CAlt_Alarm(shown, m_popupLifetime, this);
+    else
+        m_motionPopup = popup = new CAlt_Motion(shown, m_popupLifetime, this);
+    connect(popup, &EventPopupDialog::viewRequested, this, [this, kind] { ViewEventChannel(kind); });
+    connect(popup, &EventPopupDialog::ended, this, [this, kind] {
+        m_popups.Closed(kind);
+        (kind == dvr::EventKind::Alarm ? m_alarmPopup : m_motionPopup) = nullptr;
+    });
+    popup->show();
+}
+
+void CRV_PYLO_NetViewerDlg::ViewEventChannel(dvr::EventKind kind)
+{
+    const int channel = m_popups.Channel(kind);
+    if (m_connection && channel >= 1 && channel <= 16)
+        ApplyLayout(m_live->ViewEventChannel(channel, m_connection->state()));
 }
 
 // --- buttons ---

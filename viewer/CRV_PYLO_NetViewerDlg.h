@@ -25,7 +25,9 @@
 #include "media/IniSettings.h"
 #include "platform/ui/TimerTable.h"
 #include "viewer/CAddressList.h"
+#include "viewer/EventPopupDialog.h"
 #include "viewer/VideoWindowSink.h"
+#include "viewer/core/EventPopups.h"
 #include "viewer/connection/ConnectionView.h"
 #include "viewer/connection/DisconnectSteps.h"
 #include "viewer/connection/EventLog.h"
@@ -37,6 +39,7 @@
 #include "viewer/search/core/SearchTiming.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -92,6 +95,11 @@ public:
     // The remote search's delays and limits (tests shorten them); taken when
     // the search window is built.
     void SetSearchTiming(const dvr::SearchTiming& timing) { m_searchTiming = timing; }
+    // The open alarm (CAlt_Alarm) and motion (CAlt_Motion) pop-ups; null
+    // when none is open.
+    EventPopupDialog* AlarmPopup() const { return m_alarmPopup; }
+    EventPopupDialog* MotionPopup() const { return m_motionPopup; }
+    const dvr::EventPopups& Popups() const { return m_popups; }
     // The remote setup dialog that REMOTE SETUP opens once the settings are in.
     dvr::setup::RemoteDlg& RemoteSetup() const { return *m_remoteDlg; }
     // The health window that HEALTH fills.
@@ -149,6 +157,11 @@ public:
     // was released at `pos`.
     void OnSliderMoving(int controlId, int pos);
     void OnSliderMoved(int controlId, int pos);
+
+    // The polling tail's pop-up steps: open the pop-up of that kind unless one
+    // is open.
+    void ShowMotionPopup();
+    void ShowAlarmPopup();
 
     // Stops the connection and joins every thread; the window stays usable
     // only for being destroyed. Runs once; done() and the destructor call it.
@@ -219,6 +232,10 @@ private:
     void RestartInactivityTimer();
     // The channel boxes show which channels' panes are on screen.
     void SyncChannelChecks();
+    void ShowEventPopup(dvr::EventKind kind);
+    // A pop-up's VIEW: its channel alone, in the layout of the recorder's
+    // channel count.
+    void ViewEventChannel(dvr::EventKind kind);
     // Ends the window: exec() returns.
     void EndDialog();
 
@@ -226,6 +243,7 @@ private:
     void setStatusText(const std::string& text) override;
     void showMessageBox(const std::string& text) override;
     void writeEventLog(const std::string& address, const std::string& text) override;
+    void eventArrived(const dvr::EventNotice& notice) override;
     void playEventSound(int waveResource) override;
     void showHealthWindow() override;
     void showLogView() override;
@@ -295,6 +313,13 @@ private:
     QString m_dateTimeText;
     QString m_loginUser;
     QString m_loginPassword;
+
+    // The alarm and motion pop-ups: their state (the receiver posts each
+    // event's values) and the open windows (children that delete themselves).
+    dvr::EventPopups m_popups;
+    QPointer<EventPopupDialog> m_alarmPopup;
+    QPointer<EventPopupDialog> m_motionPopup;
+    std::chrono::milliseconds m_popupLifetime;
 
     // The last three members: destroyed first, the connection before the
     // sound and the live view it joins, so every thread is joined while

@@ -46,6 +46,11 @@ void CRV_PYLO_NetViewerDlg::writeEventLog(const std::string& address, const std:
         Post([this] { dvr::ui::ShowMessage(QString::fromLatin1(dvr::kCantWriteLogFile), this); });
 }
 
+void CRV_PYLO_NetViewerDlg::eventArrived(const dvr::EventNotice& notice)
+{
+    Post([this, notice] { m_popups.OnEvent(notice); });
+}
+
 void CRV_PYLO_NetViewerDlg::playEventSound(int waveResource)
 {
     // On the calling thread, to its end: the receiver goes on after the

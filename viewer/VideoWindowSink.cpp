@@ -6,7 +6,8 @@ void VideoWindowSink::PutFrame(const dvr::LivePicture& picture)
 {
     // A busy window or a picture it refuses drops the frame; the stream goes on.
     if (m_window)
-        m_window->PutFrame(picture.planes, picture.strides, picture.width, picture.height);
+        m_window->PutFrame(picture.planes, picture.strides, picture.width, picture.height,
+                           picture.arrival);
 }
 
 void VideoWindowSink::Present(const ChildOsd& osd)

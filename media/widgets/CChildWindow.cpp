@@ -140,10 +140,12 @@ CChildWindow::Result CChildWindow::Put(const uint8_t* const planes[3], const int
 }
 
 CChildWindow::Result CChildWindow::PutFrame(const uint8_t* const planes[3], const int strides[3],
-                                            int width, int height)
+                                            int width, int height,
+                                            std::chrono::steady_clock::time_point stamp)
 {
     return Put(planes, strides, width, height, [&] {
         const QSize target = TargetSize();
+        m_backStamp = stamp;
         return PrepareBack(target) &&
                m_scaler.ScaleYuv420(planes, strides, width, height, m_back.bits(),
                                     static_cast<int>(m_back.bytesPerLine()), target.width(),
@@ -155,6 +157,7 @@ CChildWindow::Result CChildWindow::PutYV12(const uint8_t* const planes[3], const
                                            int width, int height)
 {
     return Put(planes, strides, width, height, [&] {
+        m_backStamp = {};
         const QSize picture(width & ~1, height & ~1);
         if (picture.width() <= m_width && picture.height() <= m_height)
             return PrepareBack(picture) &&
@@ -180,6 +183,7 @@ void CChildWindow::ShowNoSignal()
     std::lock_guard lock(m_surfaceMutex);
     m_back = m_noSignal;
     m_backFresh = true;
+    m_backStamp = {};
 }
 
 CChildWindow::Result CChildWindow::Present(ChildOsd osd)
@@ -192,7 +196,9 @@ CChildWindow::Result CChildWindow::Present(ChildOsd osd)
         if (m_backFresh) {
             std::swap(m_back, m_ready);
             m_readyFresh = true;
+            m_readyStamp = m_backStamp;
             m_backFresh = false;
+            ++m_presentedPictures;
         }
         m_readyOsd = std::move(osd);
         m_presentPending = true;
@@ -233,6 +239,8 @@ void CChildWindow::TakePresented()
         std::swap(m_ready, m_front);
         m_readyFresh = false;
         m_frontScaled = QImage();
+        m_frontStamp = m_readyStamp;
+        m_frontPainted = false;
     }
     if (m_presentPending) {
         m_frontOsd = m_readyOsd;
@@ -307,8 +315,15 @@ QImage CChildWindow::GrabPresented()
 void CChildWindow::paintEvent(QPaintEvent* /*event*/)
 {
     TakePresented();
-    QPainter painter(this);
-    Compose(painter);
+    {
+        QPainter painter(this);
+        Compose(painter);
+    }
+    if (!m_frontPainted) {
+        m_frontPainted = true;
+        if (m_paintObserver)
+            m_paintObserver(m_frontStamp);
+    }
 }
 
 void CChildWindow::resizeEvent(QResizeEvent* event)

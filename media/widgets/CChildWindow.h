@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -81,7 +82,9 @@ public:
     // Any thread. Scales a YUV 4:2:0 picture (FFmpeg's data and linesize
     // arrays fit) with the bilinear filter to the pane's size (at most the
     // surface size) into the back image. Not shown before Present.
-    Result PutFrame(const uint8_t* const planes[3], const int strides[3], int width, int height);
+    // `stamp` travels with the picture to the paint observer.
+    Result PutFrame(const uint8_t* const planes[3], const int strides[3], int width, int height,
+                    std::chrono::steady_clock::time_point stamp = {});
     // Any thread. Converts a YUV 4:2:0 picture with xvidcore at its own size
     // (rounded down to even numbers) into the back image; the pane shows it
     // stretched. A picture larger than the surface is scaled down to the
@@ -96,6 +99,15 @@ public:
     Result Present(ChildOsd osd);
     // Frames dropped because the window was busy.
     uint64_t DroppedFrames() const { return m_dropped.load(); }
+    // Pictures handed to the UI thread by Present (a present without a new
+    // picture since the last one does not count).
+    uint64_t PresentedPictures() const { return m_presentedPictures.load(); }
+
+    // UI thread. Called after each paint that showed a picture not painted
+    // before, with the stamp it was put with (empty when none): lets a
+    // measurement see what reached the screen and when. Empty: none.
+    using PaintObserver = std::function<void(std::chrono::steady_clock::time_point stamp)>;
+    void SetPaintObserver(PaintObserver observer) { m_paintObserver = std::move(observer); }
 
     // UI thread. Takes the pane's size again for the puts that follow (also
     // done on every resize).
@@ -152,6 +164,7 @@ private:
     std::mutex m_surfaceMutex;
     QImage m_back;
     bool m_backFresh = false;
+    std::chrono::steady_clock::time_point m_backStamp;
     dvr::BgraScaler m_scaler;
     dvr::Yv12Converter m_yv12;
     QImage m_large; // the player's pictures larger than the surface, converted
@@ -163,6 +176,7 @@ private:
     QSize m_paneSize;
     QImage m_ready;
     bool m_readyFresh = false;
+    std::chrono::steady_clock::time_point m_readyStamp;
     ChildOsd m_readyOsd;
     bool m_presentPending = false;
 
@@ -170,10 +184,14 @@ private:
     // when their sizes differ.
     QImage m_front;
     ChildOsd m_frontOsd;
+    std::chrono::steady_clock::time_point m_frontStamp;
+    bool m_frontPainted = true; // the paint observer has seen m_front
+    PaintObserver m_paintObserver;
     bool m_presented = false;
     QImage m_frontScaled;
     dvr::BgraScaler m_paintScaler;
 
     std::atomic<bool> m_repaintPosted{false};
     std::atomic<uint64_t> m_dropped{0};
+    std::atomic<uint64_t> m_presentedPictures{0};
 };

@@ -24,6 +24,10 @@ const char* reasonText(SkipReason reason)
         return "a file of the new name exists";
     case SkipReason::RenameFailed:
         return "the file cannot be renamed";
+    case SkipReason::NoWholeFrame:
+        return "not one whole frame in it";
+    case SkipReason::IndexFailed:
+        return "the index cannot be written";
     }
     return "";
 }
@@ -116,6 +120,22 @@ std::string IndexCounterText(int done, int total)
     return text;
 }
 
+std::string DamagedBytesText(const std::vector<DamagedFile>& damaged, bool withNames)
+{
+    uint64_t total = 0;
+    std::string names;
+    for (const DamagedFile& d : damaged) {
+        total += d.skippedBytes;
+        names += (names.empty() ? "" : ", ") + d.file.filename().string();
+    }
+    if (total == 0)
+        return {};
+    std::string text = std::to_string(total) + DAMAGED_BYTES_TEXT;
+    if (withNames)
+        text += " in " + names;
+    return text;
+}
+
 FolderIndexResult IndexFolderFiles(const fs::path& folder, int totalFiles,
                                    IndexingProgress& progress, const std::atomic<bool>& abort)
 {
@@ -139,11 +159,20 @@ FolderIndexResult IndexFolderFiles(const fs::path& folder, int totalFiles,
                 [&progress](uint64_t done, uint64_t total) { progress.SetBytes(done, total); },
                 &abort);
             if (built != 1) {
-                result.aborted = abort;
-                result.buildFailed = !result.aborted;
-                break;
+                if (abort) {
+                    result.aborted = true;
+                    break;
+                }
+                // One file that cannot be indexed does not keep the others
+                // from their indexes.
+                const bool noFrame = index.GetFrameCount() == 0 && index.GetSkippedBytes() > 0;
+                result.skipped.push_back(
+                    {file, noFrame ? SkipReason::NoWholeFrame : SkipReason::IndexFailed});
+                continue;
             }
             result.built.push_back(file);
+            if (index.GetSkippedBytes() > 0)
+                result.damaged.push_back({file, index.GetSkippedBytes()});
         }
         if (abort) {
             result.aborted = true;

@@ -28,6 +28,8 @@ enum class SkipReason {
     NotRecording,   // the content does not look like a channel file
     TargetExists,   // a file of the new name is there already
     RenameFailed,   // the system refused the rename
+    NoWholeFrame,   // not one whole frame in it: no index is appended
+    IndexFailed,    // the index could not be written
 };
 
 struct RenamedFile {
@@ -58,21 +60,32 @@ struct FolderNames {
 
 FolderNames PrepareFolderNames(const std::filesystem::path& folder);
 
+// A file whose index scan passed over damaged bytes.
+struct DamagedFile {
+    std::filesystem::path file;
+    uint64_t skippedBytes = 0;
+};
+
 struct FolderIndexResult {
     bool aborted = false;
-    bool buildFailed = false; // a build failed; the later files were not looked at
     int filesDone = 0;
     std::vector<std::filesystem::path> built;  // index built and appended
     std::vector<std::filesystem::path> loaded; // index present
-    std::vector<SkippedFile> skipped;          // no index, not a recording
+    std::vector<SkippedFile> skipped;          // no index: not a recording, no frame, failed
+    std::vector<DamagedFile> damaged;          // built over damaged bytes
 };
+
+// The status line after damaged bytes were passed over: "N damaged bytes
+// skipped" and, given names, " in 02.H264, 05.H264". Empty for no damage.
+std::string DamagedBytesText(const std::vector<DamagedFile>& damaged, bool withNames);
 
 // The "H264 FILE %d / %d" counter.
 std::string IndexCounterText(int done, int total);
 
 // Indexes every ".H264" file of the folder in name order, writing `progress`
 // (file name, files done of `totalFiles`, bytes of the current file) and
-// stopping at `abort` (a scan in progress stops too and appends nothing).
+// stopping at `abort` (a scan in progress stops too and appends nothing). A
+// file that cannot be indexed is reported and the next one goes on.
 FolderIndexResult IndexFolderFiles(const std::filesystem::path& folder, int totalFiles,
                                    IndexingProgress& progress, const std::atomic<bool>& abort);
 

@@ -10,6 +10,8 @@ inline constexpr char CANNOT_OPEN_G723_TEXT[] = "Can't open .g723 file";
 inline constexpr char NOW_INDEXING_TEXT[] = "Now Indexing.... Please Wait.";
 inline constexpr char INDEX_SUCCESS_TEXT[] = "Index Process Success.";
 inline constexpr char INDEX_FAIL_TEXT[] = "Index Process Fail.";
+// Behind the number of damaged bytes an index scan passed over.
+inline constexpr char DAMAGED_BYTES_TEXT[] = " damaged bytes skipped";
 // Same text as the media library's NOT_EXISTS_INDEX_TEXT (a failed index load).
 inline constexpr char NOT_EXISTS_INDEX_TEXT[] = "Not Exists INDEX.";
 // The counter of the indexing dialog, with (files done, files in total).

@@ -82,4 +82,15 @@ bool LooksLikeRecording(const std::filesystem::path& path)
     return behind && frameStartsAt(head.data(), *behind);
 }
 
+std::string CannotOpenFileText(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status))
+        return path.string() + " is a folder, not a recording file.";
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return path.string() + " is not a regular file.";
+    return path.string() + " cannot be opened.";
+}
+
 } // namespace dvr::player

@@ -35,4 +35,9 @@ std::filesystem::path ChannelFilePath(const std::filesystem::path& folder, int c
 // VolPrefix with a frame header behind it.
 bool LooksLikeRecording(const std::filesystem::path& path);
 
+// The message for a chosen path that cannot be opened as a channel file: a
+// folder (also one named like a channel file), a named pipe or another
+// special file, or a file the system does not let us read.
+std::string CannotOpenFileText(const std::filesystem::path& path);
+
 } // namespace dvr::player

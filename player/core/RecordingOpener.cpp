@@ -4,6 +4,8 @@
 #include "player/core/PlayerTexts.h"
 #include "player/core/RecordingNames.h"
 
+#include <algorithm>
+
 namespace dvr::player {
 
 namespace fs = std::filesystem;
@@ -64,6 +66,13 @@ AudioOpen openAudio(const fs::path& path)
     a.recordCount = *size / AUDIO_RECORD_BYTES;
     r.audio = std::move(a);
     return r;
+}
+
+// A status text followed by what the scan of `index` passed over.
+std::string withDamage(const char* status, const CMPEG4FileIdx& index)
+{
+    const std::string damage = DamagedBytesText({{{}, index.GetSkippedBytes()}}, false);
+    return damage.empty() ? std::string(status) : std::string(status) + " " + damage + ".";
 }
 
 // `path` less `count` trailing characters followed by `suffix`.
@@ -176,35 +185,55 @@ FolderOutcome RecordingOpener::FinishFolder()
         return out;
     }
 
+    // One channel file that cannot be opened or has no index costs that
+    // channel alone: it is named in a message and the others open.
+    std::vector<DamagedFile> damaged = m_folderResult.damaged;
+    bool anyChannelFile = false;
     for (int ch = 1; ch <= CHANNEL_COUNT; ++ch) {
         const fs::path path = ChannelFilePath(m_folder, ch);
         if (!fileExists(path))
             continue;
+        anyChannelFile = true;
         if (!m_engine.IsHeld(ch))
             continue; // busy: left as it was (reported above)
         m_engine.DetachChannel(ch);
         std::unique_ptr<ChannelMedia> media = openMedia(path);
-        if (!media)
-            break;
-        if (media->index.Load(path) != IndexLoadResult::Loaded) {
-            out.messages.push_back(NOT_EXISTS_INDEX_TEXT);
-            break;
+        if (!media) {
+            out.messages.push_back(CannotOpenFileText(path));
+            continue;
         }
-        if (media->index.GetFrameCount() == 0)
+        if (media->index.Load(path) != IndexLoadResult::Loaded) {
+            // A file the indexing left alone is named in its report already.
+            if (!skippedByIndexing(path))
+                out.messages.push_back(std::string(NOT_EXISTS_INDEX_TEXT) + "\n" + path.string());
+            continue;
+        }
+        if (media->index.GetFrameCount() == 0) {
             media->index.Build(path);
+            if (media->index.GetSkippedBytes() > 0)
+                damaged.push_back({path, media->index.GetSkippedBytes()});
+        }
         OpenChannel(ch, std::move(media));
         out.opened.push_back(ch);
         out.lastChannel = ch;
     }
     DetachUnused(out.opened);
+    out.status = DamagedBytesText(damaged, true);
     if (out.opened.empty()) {
-        out.messages.push_back(FOLDER_EMPTY_TEXT);
+        if (!anyChannelFile)
+            out.messages.push_back(FOLDER_EMPTY_TEXT);
         return out;
     }
     out.oneChannelLayout = out.opened.size() == 1;
     out.timeBarMax = m_engine.FrameCount(out.lastChannel) - 1;
     m_engine.SetFilesOpened(true);
     return out;
+}
+
+bool RecordingOpener::skippedByIndexing(const fs::path& path) const
+{
+    return std::any_of(m_folderResult.skipped.begin(), m_folderResult.skipped.end(),
+                       [&path](const SkippedFile& s) { return s.file == path; });
 }
 
 FileOutcome RecordingOpener::BeginFile(const fs::path& file)
@@ -227,8 +256,10 @@ FileOutcome RecordingOpener::BeginFile(const fs::path& file)
     }
     m_engine.DetachChannel(1);
     std::unique_ptr<ChannelMedia> media = openMedia(file);
-    if (!media)
+    if (!media) {
+        out.messages.push_back(CannotOpenFileText(file));
         return out;
+    }
     out.videoPath = file;
 
     if (!fixed) {
@@ -325,7 +356,7 @@ FileOutcome RecordingOpener::FinishFile()
         // The channel opens also when the scan failed (an empty table keeps it
         // paused on its no-signal picture).
         if (m_fileBuilt == 1)
-            out.status = INDEX_SUCCESS_TEXT;
+            out.status = withDamage(INDEX_SUCCESS_TEXT, built->index);
         if (!built->file.isOpen())
             return out;
         FinishFileChannel(out, std::move(built), m_fileBuilt == 1 ? m_audioPath : fs::path());
@@ -336,7 +367,7 @@ FileOutcome RecordingOpener::FinishFile()
         out.status = INDEX_FAIL_TEXT;
         return out;
     }
-    out.status = INDEX_SUCCESS_TEXT;
+    out.status = withDamage(INDEX_SUCCESS_TEXT, built->index);
     std::unique_ptr<ChannelMedia> media = openMedia(video);
     if (!media)
         return out;

@@ -60,6 +60,7 @@ struct FolderOutcome {
     int lastChannel = 0; // becomes the current channel
     std::vector<std::string> messages;
     std::vector<std::string> reports; // files the scans left alone
+    std::string status;               // the status line ("" = unchanged)
     std::vector<int> busyChannels;
     // With something opened: one channel opened shows the one-channel layout of
     // lastChannel, more the sixteen-channel layout; the time bar spans
@@ -119,6 +120,8 @@ private:
     void OpenChannel(int channel, std::unique_ptr<ChannelMedia> media);
     // Empties every held channel that the opening did not fill.
     void DetachUnused(const std::vector<int>& opened);
+    // The folder's indexing reported this file as left without index.
+    bool skippedByIndexing(const std::filesystem::path& path) const;
     void FinishFileChannel(FileOutcome& out, std::unique_ptr<ChannelMedia> media,
                            const std::filesystem::path& audioPath);
 

@@ -35,10 +35,17 @@ QColor colourAt(const QImage& shot, int x, int y)
     return QColor(shot.pixel(x, y));
 }
 
-// The colour of the frame drawn around `r` (its left edge, half way down).
-QColor frameColour(const QImage& shot, const dvr::player::LayoutRect& r)
+// Whether `colour` shows on the frame drawn around `r`: within three pixels of
+// the middle of its top edge or of its left edge (a neighbour's frame, drawn
+// later, may cover one of them).
+bool frameShows(const QImage& shot, const dvr::player::LayoutRect& r, const QColor& colour)
 {
-    return colourAt(shot, r.left, r.top + r.height / 2);
+    for (int d = -3; d <= 1; ++d) {
+        if (colourAt(shot, r.left + r.width / 2, r.top + d) == colour ||
+            colourAt(shot, r.left + d, r.top + r.height / 2) == colour)
+            return true;
+    }
+    return false;
 }
 
 const QColor kCellColour(5, 122, 235);
@@ -88,31 +95,48 @@ TEST(PlayerLayouts, ButtonsAndBoxesPageTheSplits)
     }
 }
 
+// The cells' frames and the selected cell's green one, as a paint shows them.
+void expectFrames(CRV_Pylo_FilePlayerDlg& window, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_EQ(window.FrameDrawing(), Frames::Click);
+    const QImage shot = window.grab().toImage();
+    const auto frames = window.Layout().ClickFrames();
+    ASSERT_EQ(frames.size(), static_cast<size_t>(window.Layout().Layout() == 8
+                                                     ? 9
+                                                     : window.Layout().Layout()));
+    const int selected = window.Layout().SelectedCellIndex();
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(frameShows(shot, frames[i],
+                               static_cast<int>(i) == selected ? kSelectedColour : kCellColour))
+            << "cell " << i;
+    EXPECT_GE(selected, 0);
+}
+
 TEST(PlayerLayouts, FramesOfTheSplitAndOfTheSelectedCell)
 {
     PlayerTestEnvironment env;
     auto window = env.makeWindow();
     window->show();
 
+    // After start-up: 16 CH framed, channel 1's cell in green.
+    ASSERT_EQ(window->Layout().SelectedCellIndex(), 0);
+    expectFrames(*window, "start-up");
+
     window->Button(control::kFourChannels)->click();
-    EXPECT_EQ(window->FrameDrawing(), Frames::Split);
-    QImage shot = window->grab().toImage();
-    for (const dvr::player::LayoutRect& r : window->Layout().SplitFrames())
-        EXPECT_EQ(frameColour(shot, r), kCellColour);
+    expectFrames(*window, "4 CH");
     // Inside the cells the area is black.
+    QImage shot = window->grab().toImage();
     EXPECT_EQ(colourAt(shot, 200, 150), QColor(Qt::black));
 
     // A click on channel 2's window frames its cell in green.
     window->OnChildClicked(1);
-    EXPECT_EQ(window->FrameDrawing(), Frames::Click);
     EXPECT_EQ(window->Layout().SelectedChannel(), 2);
-    shot = window->grab().toImage();
-    const auto frames = window->Layout().ClickFrames();
-    ASSERT_EQ(frames.size(), 4u);
     ASSERT_EQ(window->Layout().SelectedCellIndex(), 1);
-    EXPECT_EQ(frameColour(shot, frames[0]), kCellColour);
-    EXPECT_EQ(frameColour(shot, frames[1]), kSelectedColour);
-    EXPECT_EQ(frameColour(shot, frames[3]), kCellColour);
+    expectFrames(*window, "click on channel 2");
+
+    window->Button(control::kSixChannels)->click();
+    expectFrames(*window, "6 CH");
 
     // The one-channel view shows no frames; a click there selects without one.
     window->Button(control::kOneChannel)->click();

@@ -174,8 +174,8 @@ TEST_F(PlayerOpenWindow, FolderMessagesAndItsOneChannelLayout)
     EXPECT_FALSE(m_window->Engine().FilesOpened());
     EXPECT_FALSE(m_window->Timers().IsActive(dvr::player::kStopTimerId));
 
-    // A file that is no recording between two channels: the report, then
-    // "Not Exists INDEX."; channel 1 alone is opened, in the one-channel view.
+    // A file that is no recording between two channels: the report names it,
+    // and the channels beside it open, in the sixteen-channel view.
     dvr::test::TempDir mixed;
     dvr::test::makeInterruptedLiveRecording(channelBlocks(0), mixed / "01.H264");
     dvr::test::writeText(mixed / "02.H264", "garbage that is not a recording");
@@ -184,12 +184,12 @@ TEST_F(PlayerOpenWindow, FolderMessagesAndItsOneChannelLayout)
     clickFolder(mixed.path());
     EXPECT_EQ(m_env.messages(),
               (QStringList{QString::fromStdString((mixed / "02.H264").string() +
-                                                  " not indexed: not a recording"),
-                           QString::fromLatin1(dvr::player::NOT_EXISTS_INDEX_TEXT)}));
+                                                  " not indexed: not a recording")}));
     EXPECT_TRUE(m_window->Engine().HasMedia(1));
-    EXPECT_FALSE(m_window->Engine().HasMedia(3));
-    EXPECT_EQ(m_window->Layout().Layout(), 1);
-    EXPECT_EQ(PlayerTestEnvironment::tickedChannelBoxes(*m_window), std::vector<int>{1});
+    EXPECT_FALSE(m_window->Engine().HasMedia(2));
+    EXPECT_TRUE(m_window->Engine().HasMedia(3));
+    EXPECT_EQ(m_window->Layout().Layout(), 16);
+    EXPECT_EQ(m_window->Layout().SelectedChannel(), 3);
     EXPECT_EQ(dvr::test::readText(mixed / "02.H264"), "garbage that is not a recording");
 
     // Only channel 5: the one-channel view of channel 5.

@@ -213,27 +213,23 @@ TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
         EXPECT_TRUE(hasFrameIndex(file)) << file;
 }
 
-TEST_F(ViewerConnection, PollingTailOpensMotionBeforeAlarmAndSeesTheSetupComplete)
+TEST_F(ViewerConnection, EventsReachStatusAndLogAndThePollingTailSeesTheSetupComplete)
 {
     startRecorder();
     makeWindow();
     connectWith(0);
     QStringList due;
-    QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::motionPopupDue, [&] { due << "motion"; });
-    QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::alarmPopupDue, [&] { due << "alarm"; });
     QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::remoteSetupDue, [&] { due << "setup"; });
 
-    // Both pop-ups fall due before the next timer tick: the tail takes the
-    // motion pop-up first.
-    const dvr::ConnectionState& state = window->Connection()->state();
+    // (The pop-ups' order within one tick: ViewerPopups.)
     recorder->sendAlarm(0x1);
     recorder->sendMotion(0x2);
-    ASSERT_TRUE(dvr::test::waitFor([&] {
-        return state.popupDue(dvr::EventKind::Alarm) && state.popupDue(dvr::EventKind::Motion);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return window->Popups().IsOpen(dvr::EventKind::Alarm) ||
+               window->Popups().IsOpen(dvr::EventKind::Motion);
     }));
-    ASSERT_TRUE(processEventsUntil([&] { return due.size() == 2; }));
-    EXPECT_EQ(due, (QStringList{"motion", "alarm"}));
-    EXPECT_TRUE(window->StatusText().startsWith("Motion Event CH2 -- "))
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return window->StatusText().startsWith("Motion Event CH2 -- "); }))
         << window->StatusText().toStdString();
     const std::string log = eventLogText();
     EXPECT_NE(log.find("Alarm Event CH1"), std::string::npos) << log;

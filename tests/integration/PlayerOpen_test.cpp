@@ -2,14 +2,8 @@
 // the engine hands to each channel's sink: renames, indexes appended
 // byte for byte, audio companions, the texts shown, and the refusals.
 
-#include "player/core/FolderIndexing.h"
-#include "player/core/PlayerTexts.h"
-#include "player/core/RecordingOpener.h"
-#include "tests/fixtures/FileHelpers.h"
-#include "tests/fixtures/LittleEndian.h"
-#include "tests/fixtures/RecordingFileFixtures.h"
+#include "tests/integration/PlayerOpenFixture.h"
 #include "tests/fixtures/ScopedEnv.h"
-#include "tests/unit/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,93 +11,6 @@
 
 namespace dvr::player {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The index the player must append to a file of `dataLength` bytes holding
-// `blocks` from `start`.
-std::vector<uint8_t> expectedIndex(const std::vector<test::FixtureBlock>& blocks, uint32_t start,
-                                   uint32_t dataLength)
-{
-    return test::appendedFrameIndex(blocks, start, dataLength);
-}
-
-std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<test::FixtureBlock> channelBlocks(int channel, int frames = 10)
-{
-    test::ChannelStreamSpec spec;
-    spec.channel = channel;
-    spec.width = 64;
-    spec.height = 48;
-    spec.frameCount = frames;
-    return test::makeChannelBlocks(spec);
-}
-
-class OpenTest : public ::testing::Test {
-protected:
-    OpenTest()
-    {
-        PlaybackEngineOptions options;
-        for (int ch = 1; ch <= CHANNEL_COUNT; ++ch)
-            options.sinks[ch] = &m_sinks[ch];
-        options.listener = &m_listener;
-        options.clock = &m_clock;
-        options.deinterlace = nullptr;
-        m_engine = std::make_unique<PlaybackEngine>(options);
-        m_engine->Start();
-        m_opener = std::make_unique<RecordingOpener>(
-            *m_engine, [this](const fs::path& p) { return m_fixedDisk && fs::exists(p); });
-    }
-
-    FolderOutcome openFolder(const fs::path& folder, FolderStart* start = nullptr)
-    {
-        FolderStart s = m_opener->BeginFolder(folder);
-        const bool scanning = s.stage == OpenStage::Scanning;
-        if (start)
-            *start = s;
-        if (!scanning)
-            return {};
-        EXPECT_TRUE(test::waitFor([&] { return m_opener->IsScanFinished(); }));
-        return m_opener->FinishFolder();
-    }
-
-    FileOutcome openFile(const fs::path& file)
-    {
-        FileOutcome out = m_opener->BeginFile(file);
-        if (out.stage != OpenStage::Scanning)
-            return out;
-        EXPECT_TRUE(test::waitFor([&] { return m_opener->IsScanFinished(); }));
-        FileOutcome done = m_opener->FinishFile();
-        // What Begin reported comes first.
-        done.messages.insert(done.messages.begin(), out.messages.begin(), out.messages.end());
-        done.reports.insert(done.reports.begin(), out.reports.begin(), out.reports.end());
-        return done;
-    }
-
-    // The first picture the channel showed after its opening.
-    test::YuvPicture firstPicture(int ch)
-    {
-        EXPECT_TRUE(test::waitFor([&] { return m_sinks[ch].presentedPicture(); }));
-        const auto shown = m_sinks[ch].shown();
-        for (const auto& s : shown)
-            if (s.hasPicture)
-                return s.picture;
-        return {};
-    }
-
-    test::TempDir m_dir;
-    bool m_fixedDisk = true;
-    std::array<test::RecordingSink, CHANNEL_COUNT + 1> m_sinks;
-    test::RecordingListener m_listener;
-    test::FakeClock m_clock;
-    std::unique_ptr<PlaybackEngine> m_engine;
-    std::unique_ptr<RecordingOpener> m_opener;
-};
 
 TEST_F(OpenTest, FolderOfSixteenChannelsShowsEveryChannelsPicture)
 {
@@ -241,15 +148,15 @@ TEST_F(OpenTest, FolderLayoutsAndFailures)
     EXPECT_EQ(out.messages, std::vector<std::string>{FOLDER_EMPTY_TEXT});
     EXPECT_TRUE(out.opened.empty());
 
-    // A channel file that is no recording: left without index; the opening
-    // stops there with the message, channels before it stay open.
+    // A channel file that is no recording: left without index and named in
+    // the report; the channels before and after it open.
     test::TempDir e;
     test::makeLiveRecording(channelBlocks(0), e / "01.H264");
     test::writeText(e / "02.H264", "garbage that is not a recording");
     test::makeLiveRecording(channelBlocks(2), e / "03.H264");
     out = openFolder(e.path());
-    EXPECT_EQ(out.opened, std::vector<int>{1});
-    EXPECT_EQ(out.messages, std::vector<std::string>{NOT_EXISTS_INDEX_TEXT});
+    EXPECT_EQ(out.opened, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(out.messages.empty());
     EXPECT_EQ(out.reports,
               std::vector<std::string>{(e / "02.H264").string() + " not indexed: not a recording"});
     EXPECT_EQ(test::readText(e / "02.H264"), "garbage that is not a recording");
@@ -414,10 +321,11 @@ TEST_F(OpenTest, FileCases)
     EXPECT_FALSE(out.opened);
     EXPECT_EQ(test::readText(m_dir / "readme"), "plain text");
 
-    // A file that cannot be opened: stops silently.
+    // A file that cannot be opened: stops with a message naming it.
     out = openFile(m_dir / "missing.H264");
     EXPECT_FALSE(out.opened);
-    EXPECT_TRUE(out.messages.empty());
+    EXPECT_EQ(out.messages,
+              std::vector<std::string>{(m_dir / "missing.H264").string() + " cannot be opened."});
 }
 
 TEST_F(OpenTest, FileOnARemovableDriveIsIndexedInMemory)

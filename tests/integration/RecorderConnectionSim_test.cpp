@@ -242,21 +242,19 @@ TEST_F(SimConnection, AlarmAndMotionEvents)
     ASSERT_EQ(recorder->sendAlarm(0x5), 1);
     ASSERT_TRUE(view.waitForCall("sound:223"));
     auto calls = view.callsFrom(mark);
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 4u);
     EXPECT_TRUE(std::regex_match(calls[0],
                                  std::regex(R"(status:Alarm Event CH3 -- \d{2} : \d{2} : \d{2})")));
     EXPECT_EQ(calls[1], "log:127.0.0.1|Alarm Event CH1,3");
+    EXPECT_EQ(calls[2].rfind("event:alarm:1:1:Alarm Event CH3 ", 0), 0u) << calls[2];
     EXPECT_EQ(state.eventIcons(), (dvr::EventIcons{0, 1, 0, 1, 0}));
-    EXPECT_EQ(state.eventChannel(EventKind::Alarm), 1);
-    EXPECT_TRUE(state.takePopupDue(EventKind::Alarm));
 
-    // Motion while the alarm pop-up is open: icons merge, the sound plays, no pop-up.
-    state.popupOpened(EventKind::Alarm);
+    // Motion: icons merge, the values go to the window, the sound plays.
     ASSERT_EQ(recorder->sendMotion(0x3), 1);
     ASSERT_TRUE(view.waitForCall("sound:224"));
     EXPECT_EQ(state.eventIcons(), (dvr::EventIcons{0, 3, 2, 1, 0}));
-    EXPECT_FALSE(state.takePopupDue(EventKind::Motion));
     EXPECT_TRUE(view.has("log:127.0.0.1|Motion Event CH1,2"));
+    EXPECT_EQ(view.calls()[view.size() - 2].rfind("event:motion:1:1:Motion Event CH2 ", 0), 0u);
 
     // Bits above the recorder's 4 channels, and an empty mask, change nothing.
     mark = view.size();

@@ -73,13 +73,7 @@ TEST_P(ViewerRecordingInPlayer, FolderOpensEveryChannelAndPlaysItToTheEnd)
     std::array<test::RecordingSink, player::CHANNEL_COUNT + 1> sinks;
     test::RecordingListener listener;
     test::FakeClock clock;
-    player::PlaybackEngineOptions options;
-    for (int ch = 1; ch <= player::CHANNEL_COUNT; ++ch)
-        options.sinks[ch] = &sinks[ch];
-    options.listener = &listener;
-    options.clock = &clock;
-    options.deinterlace = nullptr;
-    player::PlaybackEngine engine(options);
+    player::PlaybackEngine engine(test::engineOptions(sinks, listener, clock));
     engine.Start();
     player::RecordingOpener opener(engine, [](const fs::path& p) { return fs::exists(p); });
 

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace dvr::sim {
+
+struct CameraStreams;
 
 // One scripted fault of a channel's stream, sent in place of a block once the
 // connection has sent `afterBlocks` good blocks (once per connection).
@@ -35,6 +38,10 @@ struct StreamSettings {
     uint8_t kind = 0;          // 9 = interlaced (the divisor counts one more)
     int framesPerBlock = 5;    // with full frames: a key frame, then P_Skip frames
     int keyInterval = 25;      // a key frame every this many frames
+    // Camera-like pictures (each channel its own scene, looped) instead of
+    // the fixture pictures; their size must be width x height, and their key
+    // frame interval replaces keyInterval. Null: the fixture pictures.
+    std::shared_ptr<const CameraStreams> camera;
     // Time stamp of each connection's first frame, seconds since 1970 (UTC);
     // later frames advance by the frame interval.
     uint32_t startSeconds = 1767225600; // 2026-01-01 00:00:00 UTC

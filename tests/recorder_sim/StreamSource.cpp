@@ -1,6 +1,7 @@
 #include "tests/recorder_sim/StreamSource.h"
 
 #include "tests/fixtures/YuvPicture.h"
+#include "tests/recorder_sim/CameraStreams.h"
 
 #include <algorithm>
 
@@ -31,6 +32,13 @@ int64_t StreamSource::divisor() const
     return divisor == 0 || m_settings.rateDivisor == kVariableRate ? 1 : divisor;
 }
 
+uint64_t StreamSource::keyInterval() const
+{
+    if (m_settings.camera)
+        return CameraStreams::kKeyInterval;
+    return static_cast<uint64_t>(std::max(1, m_settings.keyInterval));
+}
+
 std::chrono::microseconds StreamSource::duration(uint64_t frames) const
 {
     return std::chrono::microseconds(static_cast<int64_t>(frames) * divisor() * 1000000 /
@@ -56,10 +64,16 @@ test::FixtureFrame StreamSource::stampedFrame(uint32_t seconds, uint32_t microse
 test::FixtureFrame StreamSource::frame(uint64_t number, bool key)
 {
     const int64_t micros = duration(number).count();
+    Bytes payload;
+    if (m_settings.camera) {
+        const auto& frames = m_settings.camera->of(m_channel);
+        payload = frames[number % frames.size()].payload;
+    } else {
+        payload = key ? m_writer.keyFrame(m_picture) : m_writer.skipFrame();
+    }
     test::FixtureFrame f =
         stampedFrame(m_settings.startSeconds + static_cast<uint32_t>(micros / 1000000),
-                     static_cast<uint32_t>(micros % 1000000),
-                     key ? m_writer.keyFrame(m_picture) : m_writer.skipFrame());
+                     static_cast<uint32_t>(micros % 1000000), std::move(payload));
     f.header.frameType = key ? test::kKeyFrameType : test::kNonKeyFrameType;
     return f;
 }
@@ -89,7 +103,7 @@ Bytes StreamSource::playbackBlock(uint32_t firstSeconds, uint64_t number)
 
 Bytes StreamSource::nextBlock(bool fullFrame)
 {
-    const uint64_t keyInterval = static_cast<uint64_t>(std::max(1, m_settings.keyInterval));
+    const uint64_t keyInterval = this->keyInterval();
     test::FixtureBlock frames;
     if (fullFrame) {
         const int count = std::max(1, m_settings.framesPerBlock);

@@ -3,7 +3,9 @@
 // VolPrefix and frames whose H.264 data carries the channel's own picture
 // (makeChannelPicture of the channel, from 0): a key frame every keyInterval
 // frames, P_Skip frames between them, time stamps advancing by the frame
-// interval. Without full frames every block holds one key frame.
+// interval. Without full frames every block holds one key frame. With camera
+// streams in the settings the frames are the channel's camera stream instead,
+// looped.
 // One source per stream connection; one thread uses it.
 
 #include "tests/fixtures/H264Writer.h"
@@ -39,6 +41,7 @@ private:
     test::FixtureFrame stampedFrame(uint32_t seconds, uint32_t microseconds, Bytes payload) const;
     int64_t baseRate() const; // frames per second of the video standard
     int64_t divisor() const;  // of the frame rate, at least 1
+    uint64_t keyInterval() const;
     // How long `frames` frames last (exact to the microsecond from the start).
     std::chrono::microseconds duration(uint64_t frames) const;
 

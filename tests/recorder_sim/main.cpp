@@ -1,6 +1,7 @@
 // recorder-sim: a simulated recorder on loopback for manual runs and for tests
 // that start it as a separate program. Runs until SIGINT or SIGTERM.
 
+#include "tests/recorder_sim/CameraStreams.h"
 #include "tests/recorder_sim/EventScript.h"
 #include "tests/recorder_sim/RecorderSim.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <pthread.h>
 #include <string>
 #include <string_view>
@@ -59,6 +61,12 @@ Options:
   --frames-per-block N  frames per live block with full frames (default 5)
   --key-interval N      a key frame every N frames (default 25)
   --start-time SECONDS  time stamp of a stream's first frame, UTC seconds since 1970
+  --camera-streams      every live channel sends a camera's pictures (libx264,
+                        about 2 Mbit/s, each channel its own scene) at the stream
+                        size, 704x576 unless --stream-size says otherwise, at
+                        pal:0 (25 frames a second) unless --stream-rate does; made
+                        once at start-up and kept in the program's folder
+  --camera-cache DIR    keep the camera streams in DIR instead ("none": nowhere)
   --stream-fault CH:KIND[:AFTER]
                         channel CH sends one bad block after AFTER good ones; KIND is
                         bad-length, oversize, overrun, huge-picture or drop
@@ -198,6 +206,12 @@ int main(int argc, char** argv)
     std::vector<ScriptedEvent> events;
     long infoLength = -1;
     std::vector<SimDate> searchDays;
+    bool cameraStreams = false;
+    bool sizeGiven = false;
+    bool rateGiven = false;
+    std::error_code noFolder;
+    std::filesystem::path cameraCache =
+        std::filesystem::read_symlink("/proc/self/exe", noFolder).parent_path();
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -211,6 +225,10 @@ int main(int argc, char** argv)
         }
         if (option == "--refuse-playback") {
             config.search.refusePlaybackStart = true;
+            continue;
+        }
+        if (option == "--camera-streams") {
+            cameraStreams = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -309,6 +327,9 @@ int main(int argc, char** argv)
             }
             config.stream.width = static_cast<int>(width);
             config.stream.height = static_cast<int>(height);
+            sizeGiven = true;
+        } else if (option == "--camera-cache") {
+            cameraCache = value == "none" ? std::filesystem::path() : std::filesystem::path(value);
         } else if (option == "--stream-rate") {
             const auto fields = split(value, ':');
             if (fields.size() != 2 || (fields[0] != "pal" && fields[0] != "ntsc") ||
@@ -317,6 +338,7 @@ int main(int argc, char** argv)
             }
             config.stream.videoStandard = fields[0] == "pal" ? 1 : 0;
             config.stream.rateDivisor = static_cast<uint8_t>(number);
+            rateGiven = true;
         } else if (option == "--frames-per-block") {
             if (!parseInt(value, 1, 100, number)) {
                 return fail(bad);
@@ -380,6 +402,26 @@ int main(int argc, char** argv)
         Bytes info = config.dvrInfo();
         info.resize(static_cast<size_t>(infoLength), 0);
         config.dvrInfoBody = info;
+    }
+
+    if (cameraStreams) {
+        if (!sizeGiven) {
+            config.stream.width = 704;
+            config.stream.height = 576;
+        }
+        // A camera's whole frame rate: divisor 0 (PAL: 25 frames a second).
+        if (!rateGiven) {
+            config.stream.videoStandard = 1;
+            config.stream.rateDivisor = 0;
+        }
+        std::string error;
+        config.stream.camera = makeCameraStreams(config.channels, config.stream.width,
+                                                 config.stream.height, 2 * CameraStreams::kKeyInterval,
+                                                 cameraCache, error);
+        if (!config.stream.camera) {
+            std::fprintf(stderr, "recorder-sim: --camera-streams: %s\n", error.c_str());
+            return 2;
+        }
     }
 
     // The threads of the simulator inherit this mask; the main thread takes the

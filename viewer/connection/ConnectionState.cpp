@@ -88,38 +88,4 @@ void ConnectionState::clearEventIcons()
     m_eventIcons.fill(kIconNone);
 }
 
-int ConnectionState::eventChannel(EventKind kind) const
-{
-    std::lock_guard lock(m_eventMutex);
-    return slot(kind).channel;
-}
-
-std::string ConnectionState::eventText(EventKind kind) const
-{
-    std::lock_guard lock(m_eventMutex);
-    return slot(kind).text;
-}
-
-bool ConnectionState::takePopupDue(EventKind kind)
-{
-    return popupDueFlag(kind).exchange(false);
-}
-
-bool ConnectionState::popupOpen(EventKind kind) const
-{
-    return kind == EventKind::Alarm ? m_alarmPopupOpen.load() : m_motionPopupOpen.load();
-}
-
-void ConnectionState::popupOpened(EventKind kind)
-{
-    popupOpenFlag(kind).store(true);
-}
-
-void ConnectionState::popupClosed(EventKind kind)
-{
-    popupOpenFlag(kind).store(false);
-    std::lock_guard lock(m_eventMutex);
-    slot(kind).channel = -1;
-}
-
 } // namespace dvr

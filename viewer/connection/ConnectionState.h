@@ -1,8 +1,9 @@
 #pragma once
 // What the main window's recorder connection knows and the window, its dialogs
 // and the stream threads read: the connection flags, the login results, the
-// settings mirror, the health report, the log text, the event icons and the
-// pop-up requests.
+// settings mirror, the health report, the log text and the event icons. The
+// alarm and motion pop-ups are the window's own (EventPopups): the receiver
+// posts each event's values to it.
 //
 // Every field is either atomic or behind a mutex; the accessors hand out
 // copies. Who writes what:
@@ -13,9 +14,9 @@
 //   DvrSettings     - receiver (replies), UI thread (the setup pages: editSettings)
 //   setup complete, answer pending, health, log text
 //       - receiver sets; UI thread takes or clears
-//   event icons, alarm/motion channel and text, pop-up due
-//       - receiver sets; UI thread clears (one-channel layout, pop-up closed)
-//   pop-up open, searching, health shown/received, log view shown
+//   event icons
+//       - receiver sets; UI thread clears (one-channel layout)
+//   searching, health shown/received, log view shown
 //       - UI thread; the receiver reads them (and sets the shown flags)
 // Texts from the recorder (log text, version texts) are plain text.
 
@@ -99,44 +100,10 @@ public:
     uint8_t eventIcon(int channel) const;
     EventIcons eventIcons() const;
     void clearEventIcons();
-    // The pop-up's channel (-1 when none) and text.
-    int eventChannel(EventKind kind) const;
-    std::string eventText(EventKind kind) const;
-    // A pop-up of that kind is due; clears the flag.
-    bool takePopupDue(EventKind kind);
-    // Whether a pop-up of that kind is due, leaving the flag as it is.
-    bool popupDue(EventKind kind) const
-    {
-        return (kind == EventKind::Alarm ? m_alarmPopupDue : m_motionPopupDue).load();
-    }
-    bool popupOpen(EventKind kind) const;
-    // The window opened the pop-up of that kind.
-    void popupOpened(EventKind kind);
-    // The pop-up was destroyed: not open, and its channel back to -1.
-    void popupClosed(EventKind kind);
 
 private:
     friend class RecorderConnection;
     friend class ControlReceiver;
-
-    struct EventSlot {
-        int channel = -1;
-        std::string text;
-    };
-
-    EventSlot& slot(EventKind kind) { return kind == EventKind::Alarm ? m_alarm : m_motion; }
-    const EventSlot& slot(EventKind kind) const
-    {
-        return kind == EventKind::Alarm ? m_alarm : m_motion;
-    }
-    std::atomic<bool>& popupDueFlag(EventKind kind)
-    {
-        return kind == EventKind::Alarm ? m_alarmPopupDue : m_motionPopupDue;
-    }
-    std::atomic<bool>& popupOpenFlag(EventKind kind)
-    {
-        return kind == EventKind::Alarm ? m_alarmPopupOpen : m_motionPopupOpen;
-    }
 
     // Connection flags: RecorderConnection and its receiver.
     std::atomic<bool> m_connecting{false};
@@ -173,14 +140,8 @@ private:
     std::string m_logText;
     std::atomic<bool> m_logViewShown{false};
 
-    mutable std::mutex m_eventMutex; // guards m_eventIcons, m_alarm, m_motion
+    mutable std::mutex m_eventMutex; // guards m_eventIcons
     EventIcons m_eventIcons{};
-    EventSlot m_alarm;
-    EventSlot m_motion;
-    std::atomic<bool> m_alarmPopupDue{false};
-    std::atomic<bool> m_motionPopupDue{false};
-    std::atomic<bool> m_alarmPopupOpen{false}; // UI thread
-    std::atomic<bool> m_motionPopupOpen{false}; // UI thread
 };
 
 } // namespace dvr

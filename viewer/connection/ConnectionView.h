@@ -8,6 +8,8 @@
 //
 // Texts are plain text: some carry numbers from the recorder, none is markup.
 
+#include "viewer/connection/DispatchRules.h"
+
 #include <chrono>
 #include <string>
 
@@ -35,6 +37,10 @@ public:
     // window writes it with EventLog, which any thread may call, and shows
     // "Can't Write Log File." when that fails.
     virtual void writeEventLog(const std::string& address, const std::string& text) = 0;
+    // An alarm or motion event on the live view (after its status text and
+    // log line, before its sound): the window keeps the pop-up's text and
+    // channel and decides whether a pop-up is due.
+    virtual void eventArrived(const EventNotice& notice) = 0;
     // Plays WAVE resource kAlarmSound or kMotionSound.
     virtual void playEventSound(int waveResource) = 0;
     // Shows the health window topmost and starts its 1-second refresh.

@@ -170,27 +170,27 @@ void ControlReceiver::onEvent(EventKind kind, std::span<const uint8_t> body)
     const uint32_t mask = leadingUint32(body);
     const std::tm now = localTimeOf(std::chrono::system_clock::now());
     EventMaskResult matched;
+    int firstChannel = -1;
     {
         std::lock_guard lock(state.m_eventMutex);
-        ConnectionState::EventSlot& slot = state.slot(kind);
         matched = applyEventMask(kind, mask, state.sharedChannelCount(), state.m_eventIcons,
-                                 slot.channel);
-        if (matched.lastChannel == 0)
-            return;
-        slot.text = eventPopupText(kind, matched.lastChannel, dateTimeText(now));
+                                 firstChannel);
     }
+    if (matched.lastChannel == 0)
+        return;
     ConnectionView& view = m_connection.m_view;
     view.setStatusText(eventStatusText(kind, matched.lastChannel, clockText(now)));
     m_connection.writeLog(eventLogText(kind, matched.channelList));
 
     const RecorderConnection::LocalTexts texts = m_connection.localTexts();
     const std::string& setting = kind == EventKind::Alarm ? texts.viewAlarm : texts.viewMotion;
-    if (setting != "1")
-        return;
-    const EventKind other = kind == EventKind::Alarm ? EventKind::Motion : EventKind::Alarm;
-    if (!state.popupOpen(other))
-        state.popupDueFlag(kind).store(true);
-    view.playEventSound(kind == EventKind::Alarm ? kAlarmSound : kMotionSound);
+    // The window owns the pop-ups: it gets the values and decides there.
+    view.eventArrived({.kind = kind,
+                       .firstChannel = firstChannel,
+                       .popupText = eventPopupText(kind, matched.lastChannel, dateTimeText(now)),
+                       .popupWanted = setting == "1"});
+    if (setting == "1")
+        view.playEventSound(kind == EventKind::Alarm ? kAlarmSound : kMotionSound);
 }
 
 void ControlReceiver::onHealth(std::span<const uint8_t> body)

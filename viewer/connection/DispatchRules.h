@@ -21,6 +21,15 @@ std::string logTextFromBody(std::span<const uint8_t> body);
 
 enum class EventKind { Alarm, Motion };
 
+// One alarm or motion event as the receiver saw it, posted to the window,
+// which owns the pop-ups' state.
+struct EventNotice {
+    EventKind kind = EventKind::Alarm;
+    int firstChannel = 0;     // the first channel of its mask (1..16)
+    std::string popupText;    // eventPopupText of its highest channel
+    bool popupWanted = false; // VIEWALARM (VIEWMOTION) was "1"
+};
+
 // Event icon codes of a channel's caption.
 inline constexpr uint8_t kIconNone = 0;
 inline constexpr uint8_t kIconAlarm = 1;

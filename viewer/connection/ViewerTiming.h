@@ -34,6 +34,9 @@ struct ViewerTiming {
     ms cleanupDelay{2000};
     ms repaintDelay{2000};
 
+    // An alarm or motion pop-up ends by itself after this time (timers 921, 922).
+    ms popupLifetime{60000};
+
     // The remote setup: how long a page waits for the answer to its group
     // (the Motion Area page the shorter time).
     ms setupAnswerLimit{5000};

@@ -125,6 +125,7 @@ StreamEnd LiveStream::StreamThread()
         const std::span<uint8_t> block(buffer.data(), *length);
         if (m_socket.receiveExact(block) != net::NetResult::ok)
             return StreamEnd::Closed;
+        const auto arrival = std::chrono::steady_clock::now();
 
         const bool hidden = m_context.session.hidden(m_channel);
         if (m_context.isShown(m_channel) && !hidden && !requestBlock())
@@ -135,7 +136,7 @@ StreamEnd LiveStream::StreamThread()
         // A channel hidden from the user is never decoded or shown.
         if (hidden)
             continue;
-        if (const std::optional<StreamEnd> end = playBlock(block, index, decoder))
+        if (const std::optional<StreamEnd> end = playBlock(block, index, decoder, arrival))
             return *end;
         std::this_thread::yield();
     }
@@ -143,7 +144,8 @@ StreamEnd LiveStream::StreamThread()
 }
 
 std::optional<StreamEnd> LiveStream::playBlock(std::span<uint8_t> block,
-                                               const CMPEG4FileIdx& index, LiveDecoder& decoder)
+                                               const CMPEG4FileIdx& index, LiveDecoder& decoder,
+                                               std::chrono::steady_clock::time_point arrival)
 {
     const std::vector<FrameIndexEntry>& entries = index.GetEntries();
     // Nothing of a block with an impossible picture size is recorded or shown.
@@ -184,8 +186,11 @@ std::optional<StreamEnd> LiveStream::playBlock(std::span<uint8_t> block,
         const LiveDecodeResult decoded = decoder.Decode(header.width, header.height, payload);
         if (decoded == LiveDecodeResult::BadSize)
             return StreamEnd::BadPictureSize;
-        if (decoded == LiveDecodeResult::Picture && m_sink)
-            m_sink->PutFrame(decoder.picture());
+        if (decoded == LiveDecodeResult::Picture && m_sink) {
+            LivePicture picture = decoder.picture();
+            picture.arrival = &entry == &entries.front() ? arrival : std::chrono::steady_clock::time_point{};
+            m_sink->PutFrame(picture);
+        }
         if (!pause(interval))
             return StreamEnd::Stopped;
         if (m_sink) {

@@ -68,7 +68,8 @@ private:
     void run();
     // Records, decodes, paces and presents one block; a value ends the thread.
     std::optional<StreamEnd> playBlock(std::span<uint8_t> block, const CMPEG4FileIdx& index,
-                                       LiveDecoder& decoder);
+                                       LiveDecoder& decoder,
+                                       std::chrono::steady_clock::time_point arrival);
     // Sleeps the frame interval; false when a stop was requested.
     bool pause(std::chrono::milliseconds interval);
     void record(std::span<const uint8_t> block, const CMPEG4FileIdx& index);

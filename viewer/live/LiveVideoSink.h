@@ -18,6 +18,7 @@
 
 #include "media/ChildOsd.h"
 
+#include <chrono>
 #include <cstdint>
 
 namespace dvr {
@@ -28,6 +29,9 @@ struct LivePicture {
     int strides[3] = {0, 0, 0}; // bytes from one row to the next
     int width = 0;              // luma samples
     int height = 0;
+    // When the block that carried the picture had come in, for the first
+    // picture of a block; empty for the others. For measurements only.
+    std::chrono::steady_clock::time_point arrival{};
 };
 
 class LiveVideoSink {

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace dvr::setup {
@@ -53,6 +54,11 @@ void RemoteDlg::OnInitDialog()
 {
     m_host.setAnswerPending(false);
     m_tabs->InitPages(m_factory, m_context, m_host.isAdmin());
+    // Every tab stays in sight: the dialog is at least as wide as its tab bar.
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = m_tabs->tabBar()->sizeHint().width() + margins.left() + margins.right() + 4;
+    if (width() < wanted)
+        resize(wanted, height());
     emit opened();
 }
 

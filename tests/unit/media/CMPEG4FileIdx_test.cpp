@@ -2,13 +2,17 @@
 // scan, on channel files and blocks laid out by hand in the tests.
 
 #include "media/CMPEG4FileIdx.h"
+#include "media/VolPrefix.h"
 #include "tests/fixtures/ExternalTool.h"
 #include "tests/fixtures/RecordingFileBuilder.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <thread>
@@ -207,45 +211,50 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
         std::string name;
         Bytes bytes;
         Frames expected;
+        uint64_t skipped; // damaged bytes the scan passes over
     };
     std::vector<Case> cases;
     const RecordingFileBuilder dl = download();
     const RecordingFileBuilder live = liveRecording();
     const Frames& all = dl.frames();
     const std::size_t n = all.size();
+    const uint64_t lastAt = all.back().offset;
 
-    cases.push_back({"zero-length file", {}, {}});
+    cases.push_back({"zero-length file", {}, {}, 0});
     {
         Bytes b = dl.bytes();
         b.resize(500);
-        cases.push_back({"shorter than the file header", b, {}});
+        cases.push_back({"shorter than the file header", b, {}, 0});
     }
     {
         Bytes b = dl.bytes();
         b.resize(b.size() - 10);
-        cases.push_back({"download cut inside the last payload", b, firstFrames(all, n - 1)});
+        cases.push_back({"download cut inside the last payload", b, firstFrames(all, n - 1),
+                         b.size() - lastAt});
     }
     {
         Bytes b = dl.bytes();
         b.resize(all.back().offset + 20);
-        cases.push_back({"download cut inside the last frame header", b, firstFrames(all, n - 1)});
+        cases.push_back({"download cut inside the last frame header", b, firstFrames(all, n - 1),
+                         20});
     }
     {
         Bytes b = live.bytes();
         b.resize(b.size() - 1);
-        cases.push_back(
-            {"live recording cut off before its index", b, firstFrames(live.frames(), n - 1)});
+        cases.push_back({"live recording cut off before its index", b,
+                         firstFrames(live.frames(), n - 1),
+                         b.size() - live.frames().back().offset});
     }
     {
         RecordingFileBuilder b = liveRecording();
         b.addVolPrefix();
-        cases.push_back({"live recording ending in a lone VolPrefix", b.bytes(), b.frames()});
+        cases.push_back({"live recording ending in a lone VolPrefix", b.bytes(), b.frames(), 30});
     }
     {
         Bytes b = dl.bytes();
         b.insert(b.end(), 64, 0x11);
-        cases.push_back(
-            {"garbage after the frames costs the last one", b, firstFrames(all, n - 1)});
+        cases.push_back({"garbage after the frames costs the last one", b,
+                         firstFrames(all, n - 1), b.size() - lastAt});
     }
     {
         RecordingFileBuilder b(true);
@@ -253,7 +262,7 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
         TestFrame f;
         f.payloadLength = 10;
         b.addFrame(f);
-        cases.push_back({"garbage at the first position", b.bytes(), {}});
+        cases.push_back({"garbage at the first position", b.bytes(), b.frames(), 40});
     }
     {
         RecordingFileBuilder b(true);
@@ -261,13 +270,13 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
         b.addVolPrefix();
         b.addVolPrefix();
         addBlocks(b, 1, {30});
-        cases.push_back(
-            {"two VolPrefix blocks at one position", b.bytes(), firstFrames(b.frames(), 1)});
+        // Three in a row: the block's own and the two added.
+        cases.push_back({"VolPrefix blocks in a row", b.bytes(), b.frames(), 2 * VolPrefix::SIZE});
     }
     {
         Bytes b = dl.bytes();
         std::fill_n(b.begin(), 4, uint8_t{0});
-        cases.push_back({"header without magic is still skipped", b, all});
+        cases.push_back({"header without magic is still skipped", b, all, 0});
     }
     {
         RecordingFileBuilder b(true);
@@ -276,7 +285,7 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
         Bytes header = dvr::test::frameHeaderBytes(f);
         b.addBytes(header);
         b.addBytes(Bytes(100, 0));
-        cases.push_back({"frame longer than the file", b.bytes(), {}});
+        cases.push_back({"frame longer than the file", b.bytes(), {}, 132});
     }
     {
         RecordingFileBuilder b(false);
@@ -284,7 +293,7 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
         f.payloadLength = 4;
         b.addFrame(f);
         b.addFrame(f);
-        cases.push_back({"headerless file starting with a frame", b.bytes(), b.frames()});
+        cases.push_back({"headerless file starting with a frame", b.bytes(), b.frames(), 0});
     }
 
     for (const Case& c : cases) {
@@ -293,14 +302,138 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
         EXPECT_EQ(idx.Load(path), IndexLoadResult::NoIndex) << c.name;
         ASSERT_EQ(idx.Build(path), 1) << c.name;
         expectEntries(idx, c.expected, c.name);
+        EXPECT_EQ(idx.GetSkippedBytes(), c.skipped) << c.name;
         EXPECT_EQ(idx.GetFileLength(), c.bytes.size()) << c.name;
         EXPECT_EQ(idx.GetProgress(), c.bytes.size()) << c.name;
-        // The index written for it is one that Load accepts.
-        ASSERT_EQ(idx.BuildAndAppend(path), 1) << c.name;
+        // Data without a whole frame keeps no index; any other file gets one
+        // that Load accepts.
+        const bool indexed = !c.expected.empty() || c.skipped == 0;
+        ASSERT_EQ(idx.BuildAndAppend(path), indexed ? 1 : 0) << c.name;
         CMPEG4FileIdx loaded;
+        if (!indexed) {
+            EXPECT_EQ(dvr::test::readFile(path), c.bytes) << c.name;
+            continue;
+        }
         ASSERT_EQ(loaded.Load(path), IndexLoadResult::Loaded) << c.name;
         expectEntries(loaded, c.expected, c.name + " (loaded)");
     }
+}
+
+TEST_F(FrameIndexFile, DamagedFrameCostsThatFrameAlone)
+{
+    // Ten frames behind a file header; each case damages frame 4 (index 3).
+    RecordingFileBuilder b(true);
+    addBlocks(b, 2, {300, 0, 5000, 77, 12});
+    const Frames& all = b.frames();
+    const Frames withoutFourth = [&] {
+        Frames f = all;
+        f.erase(f.begin() + 3);
+        return f;
+    }();
+    const uint64_t fourthBytes = all[4].offset - all[3].offset;
+    auto patched = [&](std::size_t at, std::initializer_list<uint8_t> bytes) {
+        Bytes out = b.bytes();
+        std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<long>(at));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"damaged sync word", patched(all[3].offset, {0xFF, 0x7F})},
+        // Length 0xFFFFF: 1 MiB that the file does not hold.
+        {"payload of 1 MiB declared", patched(all[3].offset + 4, {0xFF, 0xFF, 0x0F})},
+        // A length that lands inside the next payload.
+        {"payload one byte longer", patched(all[3].offset + 4, {78})},
+    };
+    for (const Case& c : cases) {
+        const auto path = write("04.H264", c.bytes);
+        CMPEG4FileIdx idx;
+        ASSERT_EQ(idx.Build(path), 1) << c.name;
+        expectEntries(idx, withoutFourth, c.name);
+        EXPECT_EQ(idx.GetSkippedBytes(), fourthBytes) << c.name;
+        ASSERT_EQ(idx.BuildAndAppend(path), 1) << c.name;
+        CMPEG4FileIdx loaded;
+        ASSERT_EQ(loaded.Load(path), IndexLoadResult::Loaded) << c.name;
+        expectEntries(loaded, withoutFourth, std::string(c.name) + " (loaded)");
+    }
+
+    // The first frame declares 1 MiB in a file longer than that: the frames
+    // behind it are found all the same.
+    RecordingFileBuilder big(true);
+    addBlocks(big, 1, {1000});
+    for (int i = 0; i < 40; ++i)
+        addBlocks(big, 1, {30000, 10});
+    Bytes bytes = big.bytes();
+    bytes[big.frames()[0].offset + 4] = 0xFF;
+    bytes[big.frames()[0].offset + 5] = 0xFF;
+    bytes[big.frames()[0].offset + 6] = 0x0F;
+    CMPEG4FileIdx idx;
+    ASSERT_EQ(idx.Build(write("05.H264", bytes)), 1);
+    expectEntries(idx, Frames(big.frames().begin() + 1, big.frames().end()), "first frame 1 MiB");
+    // Up to the VolPrefix in front of the next frame.
+    EXPECT_EQ(idx.GetSkippedBytes(), big.frames()[1].offset - VolPrefix::SIZE - 1024u);
+}
+
+TEST_F(FrameIndexFile, RefusedIndexIsRebuiltWithoutReadingItAsFrames)
+{
+    const RecordingFileBuilder live = liveRecording();
+    Bytes lying = withIndexByHand(live.bytes(), live.frames());
+    // One entry more than the index holds: refused.
+    const std::size_t countAt = lying.size() - 8;
+    lying[countAt] = static_cast<uint8_t>(lying[countAt] + 1);
+    const auto path = write("06.H264", lying);
+    CMPEG4FileIdx idx;
+    ASSERT_EQ(idx.Load(path), IndexLoadResult::BadIndex);
+    ASSERT_EQ(idx.BuildAndAppend(path), 1);
+    expectEntries(idx, live.frames(), "scan");
+    EXPECT_EQ(idx.GetSkippedBytes(), 0u) << "the old index is no damaged data";
+
+    CMPEG4FileIdx loaded;
+    ASSERT_EQ(loaded.Load(path), IndexLoadResult::Loaded);
+    expectEntries(loaded, live.frames(), "loaded");
+    // One consistent index at the end; its data is everything before it.
+    const auto python =
+        dvr::test::runPython(m_dir.path(), "read_index.py", READ_INDEX_PY, {path.string()});
+    ASSERT_EQ(python.exitCode, 0) << python.output;
+    EXPECT_EQ(python.output, pythonView(live.frames(), lying.size()));
+}
+
+TEST_F(FrameIndexFile, GiantTrailerOfASparseFileIsRefusedWithoutAllocating)
+{
+    // 64 GiB of apparent length, a few KiB on disk: frames, then a hole, then
+    // a trailer whose count (2^32 - 1) fits the file's length exactly.
+    const RecordingFileBuilder live = liveRecording();
+    const uint64_t dataLength = live.bytes().size();
+    const uint64_t count = 0xFFFFFFFFull;
+    const uint64_t length = dataLength + 1 + 16 * count + 12;
+    const auto path = write("07.H264", live.bytes());
+    {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(fileno(f), static_cast<off_t>(length)), 0);
+        Bytes trailer;
+        appendLE32(trailer, static_cast<uint32_t>(dataLength));
+        appendLE32(trailer, static_cast<uint32_t>(count));
+        appendLE32(trailer, INDEX_MAGIC);
+        ASSERT_EQ(::pwrite(fileno(f), trailer.data(), trailer.size(),
+                           static_cast<off_t>(length - 12)),
+                  12);
+        std::fclose(f);
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), length);
+
+    CMPEG4FileIdx idx;
+    EXPECT_EQ(idx.Load(path), IndexLoadResult::BadIndex);
+    EXPECT_EQ(idx.GetFrameCount(), 0u);
+    // The scan reads the frames before the claimed index, nothing of the hole.
+    ASSERT_EQ(idx.Build(path), 1);
+    expectEntries(idx, live.frames(), "scan of the sparse file");
+    EXPECT_EQ(idx.GetSkippedBytes(), 0u);
+    // An index cannot name data beyond 4 GiB: nothing is appended.
+    EXPECT_EQ(idx.BuildAndAppend(path), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), length);
 }
 
 TEST_F(FrameIndexFile, VolPrefixAt1024GivesFirstOffset1054)
@@ -403,6 +536,22 @@ TEST_F(FrameIndexFile, LoadAcceptsOnlyASelfConsistentIndex)
     };
     const auto count = static_cast<uint32_t>(live.frames().size());
     const uint32_t lastLength = live.frames().back().length;
+    // 100 bytes of data and an index of 4 entries whose length fits the file:
+    // four frames need at least 128 bytes.
+    auto countBeyondData = [] {
+        Bytes b(100, 0xFF);
+        b.push_back(0);
+        for (uint32_t i = 0; i < 4; ++i) {
+            appendLE32(b, 1);
+            appendLE32(b, i * 25);
+            appendLE32(b, 0);
+            appendLE32(b, 0);
+        }
+        appendLE32(b, 100);
+        appendLE32(b, 4);
+        appendLE32(b, INDEX_MAGIC);
+        return b;
+    };
 
     struct Case {
         const char* name;
@@ -424,6 +573,13 @@ TEST_F(FrameIndexFile, LoadAcceptsOnlyASelfConsistentIndex)
          patch32(good, entries + 16 * (count - 1) + 8, lastLength + 1), IndexLoadResult::BadIndex},
         {"entry offset near 4 GiB", patch32(good, entries + 4, 0xFFFFFFF0),
          IndexLoadResult::BadIndex},
+        {"entries in reverse order",
+         patch32(patch32(good, entries + 4, live.frames()[1].offset), entries + 16 + 4,
+                 live.frames()[0].offset),
+         IndexLoadResult::BadIndex},
+        {"entry overlapping the frame before",
+         patch32(good, entries + 16 + 4, live.frames()[0].offset + 1), IndexLoadResult::BadIndex},
+        {"count the data cannot hold", countBeyondData(), IndexLoadResult::BadIndex},
         {"file shorter than a trailer", Bytes(5, 0), IndexLoadResult::NoIndex},
         {"trailer without gap byte", Bytes(good.end() - 12, good.end()), IndexLoadResult::NoIndex},
         {"data without index", live.bytes(), IndexLoadResult::NoIndex},
@@ -497,11 +653,13 @@ TEST_F(FrameIndexFile, ProgressAfterEveryFrameEndsAtTheFileLength)
         const char* name;
         Bytes bytes;
         std::size_t frames; // whose ends the progress passes
+        bool exact;         // nothing but those ends and the file length
     };
     Bytes damaged = dl.bytes();
     damaged.insert(damaged.end(), 40, 0x00);
-    const Variant variants[] = {{"clean", dl.bytes(), dl.frames().size()},
-                                {"bad header at the end", damaged, dl.frames().size()}};
+    // The frame before the bad header is taken as damaged too.
+    const Variant variants[] = {{"clean", dl.bytes(), dl.frames().size(), true},
+                                {"bad header at the end", damaged, dl.frames().size() - 1, false}};
     for (const Variant& v : variants) {
         const auto path = write("11.H264", v.bytes);
         std::vector<uint64_t> seen;
@@ -518,7 +676,14 @@ TEST_F(FrameIndexFile, ProgressAfterEveryFrameEndsAtTheFileLength)
             expected.push_back(dl.frames()[i].offset + 32u + dl.frames()[i].length);
         if (expected.back() != v.bytes.size())
             expected.push_back(v.bytes.size());
-        EXPECT_EQ(seen, expected) << v.name;
+        if (v.exact) {
+            EXPECT_EQ(seen, expected) << v.name;
+        } else {
+            // The search through the damage reports its progress as well.
+            EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << v.name;
+            EXPECT_TRUE(std::includes(seen.begin(), seen.end(), expected.begin(), expected.end()))
+                << v.name;
+        }
         EXPECT_EQ(idx.GetProgress(), v.bytes.size()) << v.name;
     }
 }

@@ -15,6 +15,7 @@
 #include "tests/fixtures/TestSupport.h"
 #include "tests/fixtures/YuvPicture.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -256,6 +257,21 @@ inline bool putIntoChannel(player::PlaybackEngine& engine, int channel,
     engine.SetChannelState(channel, player::ChannelState::Stop);
     engine.ReleaseChannel(channel);
     return true;
+}
+
+// Engine options whose 16 channels show into `sinks`, with the test listener
+// and clock and no deinterlace.
+inline player::PlaybackEngineOptions engineOptions(
+    std::array<RecordingSink, player::CHANNEL_COUNT + 1>& sinks, RecordingListener& listener,
+    FakeClock& clock)
+{
+    player::PlaybackEngineOptions options;
+    for (int ch = 1; ch <= player::CHANNEL_COUNT; ++ch)
+        options.sinks[ch] = &sinks[static_cast<std::size_t>(ch)];
+    options.listener = &listener;
+    options.clock = &clock;
+    options.deinterlace = nullptr;
+    return options;
 }
 
 } // namespace dvr::test

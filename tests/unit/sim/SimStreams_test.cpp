@@ -2,9 +2,11 @@
 // channel mask and the full-frame flag of the control side, real-time pacing,
 // the scripted faults, and the stream log the tests read.
 
+#include "tests/fixtures/ExternalTool.h"
 #include "tests/fixtures/H264TestDecoder.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/fixtures/YuvPicture.h"
+#include "tests/recorder_sim/CameraStreams.h"
 #include "tests/recorder_sim/RecorderSim.h"
 #include "tests/unit/sim/RawClient.h"
 
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -338,4 +341,98 @@ TEST(SimStreams, ClosedChannelsRefuseAndStopEndsEveryStream)
     sim.stop();
     EXPECT_TRUE(a.closedByPeer());
     EXPECT_EQ(sim.streamLog().openConnections(), 0);
+}
+
+// Camera streams: every channel sends its own 704 x 576 PAL camera stream,
+// looped at a key frame, in the usual blocks and frame headers. Behind the
+// fixed parameter sets the viewer puts before a channel's first frame, the
+// frames decode one picture each, sample for sample what FFmpeg's own program
+// makes of the bare stream.
+TEST(SimStreams, CameraStreamsDecodeFrameForFrameBehindTheFixedParameterSets)
+{
+    // The fixed parameter sets for 704 x 576, as the recorder's documentation lists them.
+    const Bytes parameterSets704x576 = {0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x1e,
+                                        0x9a, 0x74, 0x05, 0x80, 0x93, 0x20, 0x00, 0x00,
+                                        0x00, 0x01, 0x68, 0xce, 0x32, 0x28};
+    constexpr int kWidth = 704;
+    constexpr int kHeight = 576;
+    constexpr size_t kBlocks = 12; // 60 frames: past the 50-frame loop
+    std::string error;
+    RecorderConfig config = fastConfig();
+    config.stream.width = kWidth;
+    config.stream.height = kHeight;
+    config.stream.rateDivisor = 0; // the whole PAL rate, as a camera at 25 frames a second
+    config.stream.camera =
+        dvr::sim::makeCameraStreams(4, kWidth, kHeight, 50, dvr::test::outputDir(), error);
+    ASSERT_TRUE(config.stream.camera) << error;
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+
+    std::vector<dvr::test::YuvPicture> firstPictures;
+    for (int channel : {1, 2}) {
+        RawClient client(static_cast<uint16_t>(sim.basePort() + channel));
+        Bytes stream;
+        std::vector<Frame> frames;
+        for (size_t i = 0; i < kBlocks; ++i) {
+            ASSERT_TRUE(client.send(kToken));
+            const auto block = readBlock(client);
+            ASSERT_TRUE(block && block->wellFormed);
+            for (const Frame& f : block->frames)
+                frames.push_back(f);
+        }
+        ASSERT_EQ(frames.size(), kBlocks * 5);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const Frame& f = frames[i];
+            EXPECT_EQ(f.channel(), channel - 1);
+            EXPECT_EQ(f.width, kWidth);
+            EXPECT_EQ(f.height, kHeight);
+            EXPECT_EQ(f.standard, 1);
+            EXPECT_EQ(f.divisor, 0);
+            EXPECT_EQ(f.key(), i % 25 == 0) << "frame " << i;
+            const uint64_t micros = uint64_t{f.seconds - frames[0].seconds} * 1000000 + f.micros;
+            EXPECT_EQ(micros - frames[0].micros, i * 40000) << "frame " << i;
+            stream.insert(stream.end(), f.payload.begin(), f.payload.end());
+        }
+
+        dvr::test::H264TestDecoder decoder;
+        decoder.decode(parameterSets704x576);
+        std::vector<dvr::test::YuvPicture> pictures;
+        for (const Frame& f : frames) {
+            auto result = decoder.decode(f.payload);
+            EXPECT_EQ(result.sendError, 0);
+            ASSERT_EQ(result.pictures.size(), 1u);
+            pictures.push_back(std::move(result.pictures[0]));
+        }
+
+        const auto folder = dvr::test::outputDir() / "camera-streams";
+        std::filesystem::create_directories(folder);
+        const auto in = folder / ("channel" + std::to_string(channel) + ".h264");
+        const auto out = folder / ("channel" + std::to_string(channel) + ".yuv");
+        dvr::test::writeFile(in, stream);
+        const auto tool = dvr::test::runTool("ffmpeg -v error -y -threads 1 -f h264 -i '" +
+                                             in.string() +
+                                             "' -f rawvideo -pix_fmt yuv420p '" + out.string() + "'");
+        ASSERT_EQ(tool.exitCode, 0) << tool.output;
+        const Bytes reference = dvr::test::readFile(out);
+        const size_t lumaBytes = size_t{kWidth} * kHeight;
+        const size_t frameBytes = lumaBytes * 3 / 2;
+        ASSERT_EQ(reference.size(), frameBytes * pictures.size());
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const dvr::test::YuvPicture& p = pictures[i];
+            ASSERT_EQ(p.width, kWidth);
+            ASSERT_EQ(p.height, kHeight);
+            const auto at = reference.begin() + static_cast<ptrdiff_t>(i * frameBytes);
+            EXPECT_TRUE(std::equal(p.y.begin(), p.y.end(), at)) << "luma of frame " << i;
+            EXPECT_TRUE(std::equal(p.u.begin(), p.u.end(), at + static_cast<ptrdiff_t>(lumaBytes)))
+                << "U of frame " << i;
+            EXPECT_TRUE(std::equal(p.v.begin(), p.v.end(),
+                                   at + static_cast<ptrdiff_t>(lumaBytes + lumaBytes / 4)))
+                << "V of frame " << i;
+        }
+        // The loop starts again at the stream's first frame.
+        EXPECT_TRUE(pictures[50] == pictures[0]);
+        firstPictures.push_back(pictures[0]);
+    }
+    // Each channel shows a scene of its own.
+    EXPECT_FALSE(firstPictures[0] == firstPictures[1]);
 }

@@ -11,7 +11,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using dvr::EventKind;
 using dvr::RecorderConnection;
 using dvr::test::Bytes;
 using dvr::test::FakeConnectionView;
@@ -179,33 +178,33 @@ TEST_F(Receiver, AlarmAndMotionEvents)
     const std::regex clock(R"(\d{2} : \d{2} : \d{2})");
     const std::regex dateTime(R"(\d{2}\.\d{2}\. \d{4}  \d{2}:\d{2}:\d{2})");
 
+    // Status, log line, the event's values for the window's pop-ups, sound.
     size_t mark = view.size();
     ASSERT_TRUE(peer.send(RSP_ALARM_EVENT, dvr::test::le32(0x5)));
     sync();
     auto calls = callsSince(mark);
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_GE(calls.size(), 4u);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(calls[0], match,
                                  std::regex(R"(status:Alarm Event CH3 -- (.*))")));
     EXPECT_TRUE(std::regex_match(match[1].str(), clock)) << calls[0];
     EXPECT_EQ(calls[1], "log:127.0.0.1|Alarm Event CH1,3");
-    EXPECT_EQ(calls[2], "sound:223");
-    const std::string alarmText = state.eventText(EventKind::Alarm);
-    ASSERT_EQ(alarmText.rfind("Alarm Event CH3 ", 0), 0u) << alarmText;
-    EXPECT_TRUE(std::regex_match(alarmText.substr(16), dateTime)) << alarmText;
-    EXPECT_EQ(state.eventChannel(EventKind::Alarm), 1);
-    EXPECT_TRUE(state.takePopupDue(EventKind::Alarm));
-    EXPECT_FALSE(state.takePopupDue(EventKind::Alarm));
+    ASSERT_TRUE(std::regex_match(calls[2], match,
+                                 std::regex(R"(event:alarm:1:1:Alarm Event CH3 (.*))")))
+        << calls[2];
+    EXPECT_TRUE(std::regex_match(match[1].str(), dateTime)) << calls[2];
+    EXPECT_EQ(calls[3], "sound:223");
 
     // Motion on channels 2 and 3: channel 3 shows both.
+    mark = view.size();
     ASSERT_TRUE(peer.send(RSP_MOTION_EVENT, dvr::test::le32(0x6)));
     sync();
     EXPECT_EQ(state.eventIcons(), (dvr::EventIcons{0, 1, 2, 3, 0}));
-    EXPECT_EQ(state.eventChannel(EventKind::Motion), 2);
-    EXPECT_EQ(state.eventChannel(EventKind::Alarm), 1);
-    EXPECT_TRUE(view.has("log:127.0.0.1|Motion Event CH2,3"));
-    EXPECT_TRUE(view.has("sound:224"));
-    EXPECT_TRUE(state.takePopupDue(EventKind::Motion));
+    calls = callsSince(mark);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[1], "log:127.0.0.1|Motion Event CH2,3");
+    EXPECT_EQ(calls[2].rfind("event:motion:2:1:Motion Event CH3 ", 0), 0u) << calls[2];
+    EXPECT_EQ(calls[3], "sound:224");
 
     // Masks that match no channel of this 4-channel recorder change nothing.
     mark = view.size();
@@ -213,29 +212,12 @@ TEST_F(Receiver, AlarmAndMotionEvents)
     ASSERT_TRUE(peer.send(RSP_ALARM_EVENT, dvr::test::le32(0x100)));
     ASSERT_TRUE(peer.send(RSP_ALARM_EVENT, {})); // no body: mask 0
     sync();
-    EXPECT_EQ(callsSince(mark), (std::vector<std::string>{}));
+    for (const std::string& call : callsSince(mark))
+        EXPECT_EQ(call.find("Event"), std::string::npos) << call;
     EXPECT_EQ(state.eventIcons(), (dvr::EventIcons{0, 1, 2, 3, 0}));
 
-    // An alarm while the motion pop-up is open: the sound, but no alarm pop-up;
-    // the alarm channel stays that of the first alarm.
-    state.popupOpened(EventKind::Motion);
-    ASSERT_TRUE(peer.send(RSP_ALARM_EVENT, dvr::test::le32(0x8)));
-    sync();
-    EXPECT_EQ(view.count("sound:223"), 2u);
-    EXPECT_FALSE(state.takePopupDue(EventKind::Alarm));
-    EXPECT_EQ(state.eventChannel(EventKind::Alarm), 1);
-    EXPECT_EQ(state.eventText(EventKind::Alarm).rfind("Alarm Event CH4 ", 0), 0u);
-
-    // Once the alarm pop-up has closed, the next alarm names its own channel.
-    state.popupClosed(EventKind::Motion);
-    state.popupClosed(EventKind::Alarm);
-    EXPECT_EQ(state.eventChannel(EventKind::Alarm), -1);
-    ASSERT_TRUE(peer.send(RSP_ALARM_EVENT, dvr::test::le32(0xC)));
-    sync();
-    EXPECT_EQ(state.eventChannel(EventKind::Alarm), 3);
-    EXPECT_TRUE(state.takePopupDue(EventKind::Alarm));
-
-    // With VIEWALARM "0": status, log and icons, but neither sound nor pop-up.
+    // With VIEWALARM "0": status, log, icons and the values (the window keeps
+    // the text and channel), but no pop-up wanted and no sound.
     IniSettings quiet;
     quiet.viewAlarm = "0";
     quiet.viewMotion = "1";
@@ -245,10 +227,11 @@ TEST_F(Receiver, AlarmAndMotionEvents)
     ASSERT_TRUE(peer.send(RSP_ALARM_EVENT, dvr::test::le32(0x2)));
     sync();
     calls = callsSince(mark);
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0].rfind("status:Alarm Event CH2 -- ", 0), 0u);
     EXPECT_EQ(calls[1], "log:127.0.0.1|Alarm Event CH2");
-    EXPECT_FALSE(state.takePopupDue(EventKind::Alarm));
+    EXPECT_EQ(calls[2].rfind("event:alarm:2:0:Alarm Event CH2 ", 0), 0u) << calls[2];
+    EXPECT_EQ(view.count("sound:223"), 1u);
     EXPECT_EQ(state.eventIcon(2), dvr::kIconAlarm);
 }
 
