@@ -8,6 +8,7 @@
 #include "media/widgets/CChildWindow.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/SkinCheckBox.h"
+#include "tests/fixtures/AlsaTestFiles.h"
 #include "tests/fixtures/ConnectionTestSupport.h"
 #include "tests/fixtures/RecordingFileFixtures.h"
 #include "tests/recorder_sim/RecorderSim.h"
@@ -152,6 +153,11 @@ TEST_F(ViewerConnection, ConnectToNoRecorderFailsWithItsMessages)
 
 TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
 {
+    // TALK below needs a microphone: without a capture file the talk fails on
+    // its own, at a moment of its own, and the box may untick before Disconnect.
+    dvr::test::AlsaTestFiles sound;
+    std::ofstream(sound.captureFile(), std::ios::binary)
+        << std::string(size_t{1} << 16, '\0');
     startRecorder();
     makeWindow();
 
@@ -199,6 +205,7 @@ TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
     ASSERT_TRUE(processEventsUntil([&] { return !recordedFiles().empty(); }));
     QTest::mouseClick(window->CheckBox(control::kTalkBox), Qt::LeftButton);
     ASSERT_TRUE(window->CheckBox(control::kTalkBox)->isChecked());
+    ASSERT_TRUE(recorder->waitForCommand(sim::CMD_TALK_ON, 30s));
     window->Disconnect();
     EXPECT_FALSE(window->Live()->recording());
     EXPECT_FALSE(window->CheckBox(control::kRecordBox)->isChecked());
