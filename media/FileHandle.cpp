@@ -1,5 +1,7 @@
 #include "media/FileHandle.h"
 
+#include "platform/paths/ReplacementFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,21 +68,7 @@ std::optional<std::size_t> FileHandle::readAt(void* buffer, std::size_t length,
 {
     if (m_fd < 0)
         return std::nullopt;
-    auto* out = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n =
-            ::pread(m_fd, out + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return paths::readFullyAt(m_fd, buffer, length, offset);
 }
 
 bool FileHandle::writeAt(const void* buffer, std::size_t length, uint64_t offset)

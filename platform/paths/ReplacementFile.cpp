@@ -223,15 +223,12 @@ bool ScratchFile::append(const void* data, std::size_t length)
     return true;
 }
 
-std::optional<std::size_t> ScratchFile::readAt(void* buffer, std::size_t length,
-                                               uint64_t offset) const
+std::optional<std::size_t> readFullyAt(int fd, void* buffer, std::size_t length, uint64_t offset)
 {
-    if (m_fd < 0)
-        return std::nullopt;
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -242,6 +239,14 @@ std::optional<std::size_t> ScratchFile::readAt(void* buffer, std::size_t length,
         done += static_cast<std::size_t>(n);
     }
     return done;
+}
+
+std::optional<std::size_t> ScratchFile::readAt(void* buffer, std::size_t length,
+                                               uint64_t offset) const
+{
+    if (m_fd < 0)
+        return std::nullopt;
+    return readFullyAt(m_fd, buffer, length, offset);
 }
 
 } // namespace dvr::paths

@@ -64,6 +64,11 @@ private:
     bool m_failed = false;
 };
 
+// Reads up to `length` bytes at `offset` of `fd`, retrying interrupted and
+// short reads; the count read (short only at the end of the file), or nullopt
+// on an error.
+std::optional<std::size_t> readFullyAt(int fd, void* buffer, std::size_t length, uint64_t offset);
+
 class ScratchFile {
 public:
     // A nameless file in `folder`; a closed object when none can be made there.

@@ -1,6 +1,7 @@
 #include "viewer/setup/RemoteDlg.h"
 
 #include "platform/ui/MessageBoxes.h"
+#include "viewer/setup/SetupPage.h"
 #include "viewer/setup/core/SetupTexts.h"
 
 #include <QCloseEvent>
@@ -91,15 +92,8 @@ void RemoteDlg::OnCloseButton()
 
 void RemoteDlg::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
+    if (!SetupPage::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 void RemoteDlg::closeEvent(QCloseEvent* event)

@@ -113,17 +113,23 @@ void SetupPage::FillChannelList(QComboBox* list, const char* format) const
         list->addItem(QString::fromLatin1(format).arg(c));
 }
 
-void SetupPage::keyPressEvent(QKeyEvent* event)
+bool SetupPage::SwallowDialogKey(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
         event->accept();
-        return;
+        return true;
     default:
-        QWidget::keyPressEvent(event);
+        return false;
     }
+}
+
+void SetupPage::keyPressEvent(QKeyEvent* event)
+{
+    if (!SwallowDialogKey(event))
+        QWidget::keyPressEvent(event);
 }
 
 } // namespace dvr::setup

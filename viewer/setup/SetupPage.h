@@ -94,6 +94,11 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
 
+public:
+    // Enter and Escape do nothing in the setup dialog and its pages (they
+    // would end the dialog): true when `event` was one of them, taken.
+    static bool SwallowDialogKey(QKeyEvent* event);
+
 private:
     void addRow(const char* label, QWidget* field);
     void OnAnswerTimer();
