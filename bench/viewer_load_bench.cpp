@@ -55,6 +55,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -182,7 +183,14 @@ public:
         char c = 0;
         while (read(out[0], &c, 1) == 1 && c != '\n')
             text += c;
-        close(out[0]);
+        // It goes on printing what it takes (a closed pipe would end it):
+        // read to the end, which comes when it exits.
+        m_drain = std::thread([fd = out[0]] {
+            char buffer[4096];
+            while (read(fd, buffer, sizeof buffer) > 0) {
+            }
+            close(fd);
+        });
         unsigned port = 0;
         if (std::sscanf(text.c_str(), "recorder-sim: base port %u", &port) != 1)
             return false;
@@ -196,12 +204,15 @@ public:
             int status = 0;
             waitpid(m_pid, &status, 0);
         }
+        if (m_drain.joinable())
+            m_drain.join();
     }
     int basePort() const { return m_basePort; }
 
 private:
     pid_t m_pid = 0;
     int m_basePort = 0;
+    std::thread m_drain;
 };
 
 std::vector<uint8_t> addressRecord(int port, const std::string& key)
