@@ -59,6 +59,9 @@ namespace dvr::setup {
 class ConnectionSetupHost;
 class RemoteDlg;
 } // namespace dvr::setup
+namespace dvr::viewer {
+class LocalSetting;
+} // namespace dvr::viewer
 
 namespace dvr::ui {
 class BitmapSlider;
@@ -97,6 +100,8 @@ public:
     // The remote search's delays and limits (tests shorten them); taken when
     // the search window is built.
     void SetSearchTiming(const dvr::SearchTiming& timing) { m_searchTiming = timing; }
+    // The local settings dialog that SETTING runs.
+    dvr::viewer::LocalSetting& LocalSettingDialog() const { return *m_localSetting; }
     // The open alarm (CAlt_Alarm) and motion (CAlt_Motion) pop-ups; null
     // when none is open.
     EventPopupDialog* AlarmPopup() const { return m_alarmPopup; }
@@ -143,6 +148,9 @@ public:
     // connected or while the log view is shown).
     void OnLog();
     void OnRemoteSearch();
+    // SETTING: the local settings dialog, modally (not while recording); then
+    // CMD_VIEW_FULL_FRAME while connected.
+    void OnSetting();
     // CAPTURE: the video area to C:\Capture.bmp and into the capture dialog,
     // which runs modally (nothing while the remote search owns the recorder).
     void OnCapture();
@@ -214,6 +222,9 @@ private:
     // The log view (hidden until the first log text after LOG) and LOG.
     void CreateLogView();
     void OnLogText(const std::string& text);
+    void CreateLocalSettingDialog();
+    // The connection and the live view take the local settings again.
+    void ApplyLocalSettings();
 
     // --- timers ---
     void OnTimer(int id);
@@ -317,6 +328,7 @@ private:
     // A child of the window; the receiver's log texts are posted to m_logState.
     CLogView* m_logView = nullptr;
     dvr::LogViewState m_logState;
+    dvr::viewer::LocalSetting* m_localSetting = nullptr; // a child of the window
     CMyConfig m_config;
     IniSettings m_settings;
     // Any thread writes lines; it outlives the connection that writes them.
