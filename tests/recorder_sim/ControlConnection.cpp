@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <set>
+#include <string>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -227,8 +229,13 @@ bool ControlConnection::handle(const ReceivedMessage& message, const RecorderCon
                                                   : encodeHealth(config.health, connections));
     }
     case CMD_CHANNEL_MASK:
-        if (message.body.size() >= 4)
-            m_state.setChannelMask(readU32(message.body.data()));
+        if (message.body.size() >= 4) {
+            const uint32_t mask = readU32(message.body.data());
+            m_state.setChannelMask(mask);
+            char line[40];
+            std::snprintf(line, sizeof line, "CMD_CHANNEL_MASK 0x%08X", mask);
+            m_state.log().note(line);
+        }
         return true;
     case CMD_AUDIO_ON:
         if (message.body.size() >= 4 && m_state.audio())
@@ -239,8 +246,11 @@ bool ControlConnection::handle(const ReceivedMessage& message, const RecorderCon
             m_state.audio()->audioOff();
         return true;
     case CMD_VIEW_FULL_FRAME:
-        if (message.body.size() >= 4)
-            m_state.setFullFrame(readU32(message.body.data()) != 0);
+        if (message.body.size() >= 4) {
+            const uint32_t value = readU32(message.body.data());
+            m_state.setFullFrame(value != 0);
+            m_state.log().note("CMD_VIEW_FULL_FRAME " + std::to_string(value));
+        }
         return true;
     case CMD_SEARCH_DAY:
     case CMD_PLAYBACK_START:
@@ -250,7 +260,14 @@ bool ControlConnection::handle(const ReceivedMessage& message, const RecorderCon
             return onSearch(message, config);
         break;
     case CMD_GET_LOG: {
-        Bytes text(config.logText.begin(), config.logText.end());
+        std::string log = config.logText;
+        m_state.edit([&](RecorderConfig& live) {
+            if (!live.logTexts.empty()) {
+                log = std::move(live.logTexts.front());
+                live.logTexts.erase(live.logTexts.begin());
+            }
+        });
+        Bytes text(log.begin(), log.end());
         text.push_back(0);
         return send(RSP_LOG_TEXT, text);
     }

@@ -60,6 +60,37 @@ void MessageLog::groupAnswered(AnsweredGroup group)
     m_changed.notify_all();
 }
 
+void MessageLog::note(std::string line)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back(std::move(line));
+    }
+    m_changed.notify_all();
+}
+
+std::vector<std::string> MessageLog::lines() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+size_t MessageLog::lineCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines.size();
+}
+
+bool MessageLog::waitForLine(const std::string& line, std::chrono::milliseconds limit,
+                             size_t from) const
+{
+    return waitUntil(limit, [&] {
+        return from < m_lines.size() &&
+               std::find(m_lines.begin() + static_cast<std::ptrdiff_t>(from), m_lines.end(),
+                         line) != m_lines.end();
+    });
+}
+
 std::vector<AnsweredGroup> MessageLog::answeredGroups() const
 {
     std::lock_guard lock(m_mutex);

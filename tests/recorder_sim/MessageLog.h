@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace dvr::sim {
@@ -35,6 +36,9 @@ public:
     void connectionClosed(int connection);
     void loginAccepted(int connection);
     void groupAnswered(AnsweredGroup group);
+    // One line of the text log: what the recorder did with a request, in words
+    // ("CMD_VIEW_FULL_FRAME 1", "CMD_CHANNEL_MASK 0x00000002").
+    void note(std::string line);
 
     std::vector<ReceivedMessage> messages() const;
     size_t size() const;
@@ -42,6 +46,12 @@ public:
     // The set groups that ended with CMD_GROUP_END, in order, with what the
     // recorder answered.
     std::vector<AnsweredGroup> answeredGroups() const;
+
+    std::vector<std::string> lines() const;
+    size_t lineCount() const; // a mark for waitForLine's `from`
+    // Waits until a line equal to `line` stands at index `from` or later.
+    bool waitForLine(const std::string& line, std::chrono::milliseconds limit,
+                     size_t from = 0) const;
 
     int accepted() const;    // connections accepted so far
     int openNow() const;     // connections not yet closed
@@ -67,6 +77,7 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<ReceivedMessage> m_messages;
     std::vector<AnsweredGroup> m_groups;
+    std::vector<std::string> m_lines;
     int m_accepted = 0;
     int m_logins = 0;
     std::set<int> m_open;

@@ -131,7 +131,10 @@ struct RecorderConfig {
 
     HealthStatus health;
     std::optional<Bytes> healthBody; // replaces the encoded report
+    // The answer to CMD_GET_LOG (any bytes; a zero byte is appended). The texts
+    // of `logTexts` answer the next requests first, in order, each used once.
     std::string logText = "2024/01/02 03:04:05 SYSTEM START\r\n";
+    std::vector<std::string> logTexts;
 
     // Answers to requests the recorder does not otherwise serve (search, playback
     // and the like): every message of the list is sent in order.

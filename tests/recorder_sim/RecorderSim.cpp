@@ -289,6 +289,22 @@ bool RecorderSim::waitForCommandCount(uint32_t code, size_t count, std::chrono::
     return m_state.log().waitForCount(code, count, limit, from);
 }
 
+std::vector<std::string> RecorderSim::textLog() const
+{
+    return m_state.log().lines();
+}
+
+size_t RecorderSim::textLogSize() const
+{
+    return m_state.log().lineCount();
+}
+
+bool RecorderSim::waitForTextLine(const std::string& line, std::chrono::milliseconds limit,
+                                  size_t from) const
+{
+    return m_state.log().waitForLine(line, limit, from);
+}
+
 int RecorderSim::connectionsAccepted() const
 {
     return m_state.log().accepted();

@@ -67,6 +67,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,12 @@ public:
                                                   size_t from = 0) const;
     bool waitForCommandCount(uint32_t code, size_t count, std::chrono::milliseconds limit,
                              size_t from = 0) const;
+    // The text log: a line for each CMD_VIEW_FULL_FRAME ("CMD_VIEW_FULL_FRAME 0")
+    // and CMD_CHANNEL_MASK ("CMD_CHANNEL_MASK 0x00000002") the recorder took.
+    std::vector<std::string> textLog() const;
+    size_t textLogSize() const; // a mark for the `from` argument below
+    bool waitForTextLine(const std::string& line, std::chrono::milliseconds limit,
+                         size_t from = 0) const;
 
     // --- connections ---
     int connectionsAccepted() const;

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <pthread.h>
 #include <string>
 #include <string_view>
@@ -27,7 +29,9 @@ constexpr const char* kUsage = R"(Usage: recorder-sim [options]
 A simulated recorder: listens for the control connection on 127.0.0.1, base
 port + 17, and answers login, rights, recorder information, camera titles,
 settings, set groups, health and log requests. Runs until SIGINT or SIGTERM.
-Prints "recorder-sim: base port P control port Q" once it listens.
+Prints "recorder-sim: base port P control port Q" once it listens, then a line
+"recorder-sim: CMD_VIEW_FULL_FRAME V" or "recorder-sim: CMD_CHANNEL_MASK 0xMASK"
+for each full-frame setting and channel mask it receives.
 
 Options:
   --port P              base port (default 0: choose a free one)
@@ -45,6 +49,9 @@ Options:
   --camera-title CH:TEXT
                         the title of channel CH (1..16)
   --log-text TEXT       the recorder's log text
+  --log-file PATH       the recorder's log text: the bytes of the file as they are
+                        (--log-text and --log-file are repeatable: the texts answer
+                        the log requests in order, the last one every later request)
   --fail-setting CODE   refuse set groups holding this setting code (repeatable)
   --shuffle-settings SEED
                         report the settings in a shuffled order (a new one at each request)
@@ -204,6 +211,7 @@ int main(int argc, char** argv)
     config.stream.keepSentBlocks = false;
     std::vector<Account> accounts;
     std::vector<ScriptedEvent> events;
+    std::vector<std::string> logTexts;
     long infoLength = -1;
     std::vector<SimDate> searchDays;
     bool cameraStreams = false;
@@ -278,7 +286,14 @@ int main(int argc, char** argv)
             }
             config.setCameraTitle(static_cast<int>(number), value.substr(colon + 1));
         } else if (option == "--log-text") {
-            config.logText = std::string(value);
+            logTexts.emplace_back(value);
+        } else if (option == "--log-file") {
+            std::ifstream in{std::string(value), std::ios::binary};
+            std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (!in) {
+                return fail("cannot read the log file " + std::string(value));
+            }
+            logTexts.push_back(std::move(text));
         } else if (option == "--fail-setting") {
             if (!parseInt(value, 0, 0x7FFFFFFF, number)) {
                 return fail(bad);
@@ -391,6 +406,11 @@ int main(int argc, char** argv)
     if (!accounts.empty()) {
         config.accounts = accounts;
     }
+    if (!logTexts.empty()) {
+        config.logText = logTexts.back();
+        logTexts.pop_back();
+        config.logTexts = logTexts;
+    }
     // The reported administrator password follows the accounts and the key.
     if (const Account* admin = config.findAccount("admin")) {
         config.setPassword("admin", std::string(admin->password));
@@ -444,7 +464,15 @@ int main(int argc, char** argv)
     bool eventsStarted = false;
     Clock::time_point due;
     const timespec tick{0, 20 * 1000 * 1000};
+    size_t linesPrinted = 0;
     while (sigtimedwait(&signals, nullptr, &tick) < 0) {
+        if (sim.textLogSize() > linesPrinted) {
+            const std::vector<std::string> lines = sim.textLog();
+            for (; linesPrinted < lines.size(); ++linesPrinted) {
+                std::printf("recorder-sim: %s\n", lines[linesPrinted].c_str());
+            }
+            std::fflush(stdout);
+        }
         if (!eventsStarted && !events.empty() &&
             sim.waitForLogins(1, std::chrono::milliseconds(0))) {
             eventsStarted = true;

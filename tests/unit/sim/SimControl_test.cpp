@@ -453,6 +453,48 @@ TEST_F(SimControl, LogTextIsZeroTerminated)
     EXPECT_EQ(reply->body, expected);
 }
 
+TEST_F(SimControl, ScriptedLogTextsAnswerInOrderThenTheDefaultText)
+{
+    RecorderConfig config;
+    config.logText = "default";
+    config.logTexts = {"first\r\nsecond\rthird\n", std::string("\xB0\xA1\x01\xFF", 4)};
+    startWith(config);
+    sim().configure([](RecorderConfig& c) { c.logTexts.push_back("added later"); });
+    RawClient client(port());
+    ASSERT_TRUE(client.login());
+    for (const std::string& expected : {std::string("first\r\nsecond\rthird\n"),
+                                       std::string("\xB0\xA1\x01\xFF", 4),
+                                       std::string("added later"), std::string("default"),
+                                       std::string("default")}) {
+        ASSERT_TRUE(client.send(frame(code::getLog)));
+        const auto reply = client.readMessage();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->code, code::logText);
+        Bytes body(expected.begin(), expected.end());
+        body.push_back(0);
+        EXPECT_EQ(reply->body, body);
+    }
+}
+
+TEST_F(SimControl, FullFrameSettingsAndChannelMasksGoToTheTextLog)
+{
+    startWith();
+    RawClient client(port());
+    ASSERT_TRUE(client.login());
+    ASSERT_TRUE(client.send(frame(code::viewFullFrame, word(0))));
+    ASSERT_TRUE(client.send(frame(code::channelMask, word(0x0012))));
+    ASSERT_TRUE(client.send(frame(code::viewFullFrame, {1, 0})));   // too short: not taken
+    ASSERT_TRUE(client.send(frame(code::channelMask, word(0x80000001))));
+    ASSERT_TRUE(client.send(frame(code::viewFullFrame, word(1))));
+    ASSERT_TRUE(sim().waitForTextLine("CMD_VIEW_FULL_FRAME 1", 5s, 2));
+    EXPECT_EQ(sim().textLog(),
+              (std::vector<std::string>{"CMD_VIEW_FULL_FRAME 0", "CMD_CHANNEL_MASK 0x00000012",
+                                        "CMD_CHANNEL_MASK 0x80000001", "CMD_VIEW_FULL_FRAME 1"}));
+    EXPECT_EQ(sim().channelMask(), 0x80000001u);
+    EXPECT_TRUE(sim().fullFrame());
+    EXPECT_FALSE(sim().waitForTextLine("CMD_VIEW_FULL_FRAME 0", 0ms, 1));
+}
+
 TEST_F(SimControl, EventsReachOnlyLoggedInConnections)
 {
     startWith();

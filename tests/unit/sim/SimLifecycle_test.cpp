@@ -1,6 +1,7 @@
 // The simulated recorder's life: ports, many connections one after another,
 // a clean stop, and the recorder-sim program.
 
+#include "tests/fixtures/FileHelpers.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/recorder_sim/RecorderSim.h"
 #include "tests/unit/sim/RawClient.h"
@@ -182,15 +183,71 @@ TEST(SimProgram, BadOptionsFail)
 
 namespace {
 
-// Kills the child program when a failed assertion leaves the test early.
-struct ChildGuard {
+// The recorder-sim program with `args`, its standard output read through a
+// pipe; killed when a failed assertion leaves the test early.
+struct ProgramRun {
     pid_t pid = -1;
-    ~ChildGuard()
+    FILE* out = nullptr;
+    unsigned base = 0;
+    unsigned control = 0;
+
+    // False when it could not start or did not report its ports.
+    bool start(std::vector<std::string> args)
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return false;
+        args.insert(args.begin(), "recorder-sim");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipeFds[1], STDOUT_FILENO);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+            ::execv(RECORDER_SIM_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        out = ::fdopen(pipeFds[0], "r");
+        return pid > 0 && out &&
+               std::sscanf(nextLine().c_str(), "recorder-sim: base port %u control port %u", &base,
+                           &control) == 2;
+    }
+
+    // The next line of its output, without the line end; empty at the end.
+    std::string nextLine()
+    {
+        char buffer[256];
+        if (!std::fgets(buffer, sizeof buffer, out))
+            return {};
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        return line;
+    }
+
+    // SIGTERM; true when it then ended normally with status 0.
+    bool terminate()
+    {
+        if (::kill(pid, SIGTERM) != 0)
+            return false;
+        int status = 0;
+        const bool waited = ::waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    ~ProgramRun()
     {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
+        if (out)
+            std::fclose(out);
     }
 };
 
@@ -198,27 +255,11 @@ struct ChildGuard {
 
 TEST(SimProgram, ServesALoginAndScriptedEventsUntilTerminated)
 {
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::execl(RECORDER_SIM_PROGRAM, "recorder-sim", "--channels", "16", "--user",
-                "guest:1234:0,1,0,2,0x8001", "--version", "2.0.1", "--events",
-                "0:alarm:0x5,10:motion:0x2", nullptr);
-        ::_exit(127);
-    }
-    ChildGuard guard{pid};
-    ::close(pipeFds[1]);
-    FILE* out = ::fdopen(pipeFds[0], "r");
-    ASSERT_NE(out, nullptr);
-    unsigned base = 0;
-    unsigned control = 0;
-    ASSERT_EQ(std::fscanf(out, "recorder-sim: base port %u control port %u", &base, &control), 2);
-    EXPECT_EQ(control, base + 17);
+    ProgramRun program;
+    ASSERT_TRUE(program.start({"--channels", "16", "--user", "guest:1234:0,1,0,2,0x8001",
+                               "--version", "2.0.1", "--events", "0:alarm:0x5,10:motion:0x2"}));
+    const unsigned control = program.control;
+    EXPECT_EQ(control, program.base + 17);
 
     {
         RawClient client(static_cast<uint16_t>(control));
@@ -241,10 +282,41 @@ TEST(SimProgram, ServesALoginAndScriptedEventsUntilTerminated)
         EXPECT_EQ(got[code::alarmEvent], word(5));
         EXPECT_EQ(got[code::motionEvent], word(2));
     }
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    guard.pid = -1;
-    std::fclose(out);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(program.terminate());
+}
+
+TEST(SimProgram, LogFilesAnswerTheLogRequestsAndTheTextLogIsPrinted)
+{
+    const dvr::test::TempDir folder;
+    const std::string first = "2024/05/06 07:08:09 POWER ON\r\nline two\rline three\n\xB0\xFF";
+    const std::filesystem::path firstFile = folder.path() / "first.log";
+    const std::filesystem::path secondFile = folder.path() / "second.log";
+    dvr::test::writeText(firstFile, first);
+    dvr::test::writeText(secondFile, "second");
+
+    ProgramRun program;
+    ASSERT_TRUE(program.start({"--log-file", firstFile.string(), "--log-file", secondFile.string()}));
+    RawClient client(static_cast<uint16_t>(program.control));
+    ASSERT_TRUE(client.login());
+    for (const std::string& expected : {first, std::string("second"), std::string("second")}) {
+        ASSERT_TRUE(client.send(frame(code::getLog)));
+        const auto reply = client.readMessage();
+        ASSERT_TRUE(reply);
+        Bytes body(expected.begin(), expected.end());
+        body.push_back(0);
+        EXPECT_EQ(reply->body, body);
+    }
+    ASSERT_TRUE(client.send(frame(code::viewFullFrame, word(0))));
+    ASSERT_TRUE(client.send(frame(code::channelMask, word(0x0002))));
+    EXPECT_EQ(program.nextLine(), "recorder-sim: CMD_VIEW_FULL_FRAME 0");
+    EXPECT_EQ(program.nextLine(), "recorder-sim: CMD_CHANNEL_MASK 0x00000002");
+    EXPECT_TRUE(program.terminate());
+}
+
+TEST(SimProgram, AMissingLogFileIsRefused)
+{
+    const std::string command =
+        std::string(RECORDER_SIM_PROGRAM) + " --log-file /nonexistent/recorder.log 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
 }
