@@ -20,6 +20,7 @@
 // The machine may be shared: CPU times and ratios are the figures to judge by.
 
 #include "bench/BenchDecoder.h"
+#include "bench/BenchLoad.h"
 #include "bench/BenchMain.h"
 #include "media/BgraScaler.h"
 #include "media/LiveDeinterlace.h"
@@ -53,8 +54,8 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,44 +78,10 @@ constexpr auto kWarmUp = 3s;
 constexpr auto kMeasured = 10s;
 constexpr double kFramesPerSecond = 25.0;
 
-std::filesystem::path programFolder()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-long residentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
-    return values[at];
-}
+using dvr::bench::percentile;
+using dvr::bench::programFolder;
+using dvr::bench::residentKb;
+using dvr::bench::threadCpuSeconds;
 
 // The floors of the live path for one picture of the camera stream, measured
 // here: FFmpeg's decode alone (one thread, low delay, our parameter sets
@@ -216,7 +183,14 @@ public:
         char c = 0;
         while (read(out[0], &c, 1) == 1 && c != '\n')
             text += c;
-        close(out[0]);
+        // It goes on printing what it takes (a closed pipe would end it):
+        // read to the end, which comes when it exits.
+        m_drain = std::thread([fd = out[0]] {
+            char buffer[4096];
+            while (read(fd, buffer, sizeof buffer) > 0) {
+            }
+            close(fd);
+        });
         unsigned port = 0;
         if (std::sscanf(text.c_str(), "recorder-sim: base port %u", &port) != 1)
             return false;
@@ -230,12 +204,15 @@ public:
             int status = 0;
             waitpid(m_pid, &status, 0);
         }
+        if (m_drain.joinable())
+            m_drain.join();
     }
     int basePort() const { return m_basePort; }
 
 private:
     pid_t m_pid = 0;
     int m_basePort = 0;
+    std::thread m_drain;
 };
 
 std::vector<uint8_t> addressRecord(int port, const std::string& key)
@@ -298,10 +275,10 @@ public:
         // A profiler may attach to the process on this line.
         std::fprintf(stderr, "bench_viewer_load: measuring the %d-pane layout for %lld s (pid %d)\n",
                      panes, static_cast<long long>(kMeasured.count()), static_cast<int>(getpid()));
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = dvr::bench::processCpuSeconds();
         const auto t0 = Clock::now();
         run(kMeasured);
-        f.cpu = cpuSeconds() - cpu0;
+        f.cpu = dvr::bench::processCpuSeconds() - cpu0;
         f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         m_collect = false;
         for (int k = 0; k < kChannels; ++k) {

@@ -70,10 +70,10 @@ void LiveStream::join()
         m_thread.join();
 }
 
-bool LiveStream::pause(std::chrono::milliseconds interval)
+bool LiveStream::pauseUntil(std::chrono::steady_clock::time_point due)
 {
     std::unique_lock lock(m_pauseMutex);
-    m_pauseWake.wait_for(lock, interval, [this] { return m_stop.load(); });
+    m_pauseWake.wait_until(lock, due, [this] { return m_stop.load(); });
     return !m_stop.load();
 }
 
@@ -191,7 +191,7 @@ std::optional<StreamEnd> LiveStream::playBlock(std::span<uint8_t> block,
             picture.arrival = &entry == &entries.front() ? arrival : std::chrono::steady_clock::time_point{};
             m_sink->PutFrame(picture);
         }
-        if (!pause(interval))
+        if (!pauseUntil(m_pacer.next(std::chrono::steady_clock::now(), interval)))
             return StreamEnd::Stopped;
         if (m_sink) {
             LiveCaptionInput caption;

@@ -5,7 +5,8 @@
 // hidden from the user (the request goes out before the block is processed,
 // so one block is in flight), cuts the block into frames, hands it to the
 // recording, decodes each frame, puts the picture into the channel's sink,
-// sleeps the frame interval and presents it with its caption.
+// waits until the picture is due (one frame interval after the one before,
+// FramePacer) and presents it with its caption.
 //
 // Whatever the recorder sends is checked first: a length that is not eight
 // digits or exceeds the block buffer, a frame reaching past its block, or a
@@ -21,6 +22,7 @@
 // only after join() has returned.
 
 #include "platform/net/TcpSocket.h"
+#include "viewer/live/FramePacer.h"
 #include "viewer/live/LiveChannelsListener.h"
 #include "viewer/live/LiveStreamContext.h"
 
@@ -70,8 +72,8 @@ private:
     std::optional<StreamEnd> playBlock(std::span<uint8_t> block, const CMPEG4FileIdx& index,
                                        LiveDecoder& decoder,
                                        std::chrono::steady_clock::time_point arrival);
-    // Sleeps the frame interval; false when a stop was requested.
-    bool pause(std::chrono::milliseconds interval);
+    // Sleeps until `due`; false when a stop was requested.
+    bool pauseUntil(std::chrono::steady_clock::time_point due);
     void record(std::span<const uint8_t> block, const CMPEG4FileIdx& index);
 
     const int m_channel;
@@ -88,6 +90,7 @@ private:
 
     // Stream thread only.
     std::string m_captionText;
+    FramePacer m_pacer;
     RecordWrite m_lastWrite = RecordWrite::Written;
 };
 

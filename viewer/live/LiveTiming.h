@@ -9,7 +9,7 @@ namespace dvr {
 struct LiveTiming {
     // Between opening one channel's stream connection and the next.
     std::chrono::milliseconds channelOpenGap{300};
-    // The pause after each frame is the pacing table's value times this
+    // The interval between pictures is the pacing table's value times this
     // percentage (100 = real time; tests may lower it).
     int pacingPercent = 100;
     // The receive buffer each stream socket asks for.
