@@ -74,6 +74,10 @@ bool ensureFolder(std::string_view folder);
 // text is kept.
 std::string playerOsdMode(const std::string& osd);
 
+// A folder chosen for RECDIR, with one separator at its end: a backslash for
+// a folder in the programs' Windows form, a slash for a Linux one.
+std::string recordFolderText(const std::string& chosen);
+
 // The Local Setting dialogs' three caption check boxes.
 struct OsdChecks {
     bool channel = false;

@@ -12,6 +12,7 @@
 #include "viewer/CAlt_Alarm.h"
 #include "viewer/CAlt_Motion.h"
 #include "viewer/FixedDrawing.h"
+#include "viewer/LocalSetting.h"
 #include "viewer/protocol/ClientCommands.h"
 #include "viewer/connection/ClockTexts.h"
 #include "viewer/core/MainWindowControls.h"
@@ -144,12 +145,29 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     dvr::createStartupFolder(m_settings, dvr::SettingsOwner::viewer);
     m_settings = dvr::loadStartupSettings(m_config, dvr::settingsFilePath(),
                                           dvr::SettingsOwner::viewer);
-    m_connection->setLocalSettings(m_settings);
-    m_live->setLocalSettings(m_settings);
+    ApplyLocalSettings();
 
     CreateEventLog();
     CreateCaptureDialog();
+    CreateLocalSettingDialog();
     m_timers.SetTimer(dvr::kRepaintTimerId, m_connection->timing().repaintDelay);
+}
+
+void CRV_PYLO_NetViewerDlg::CreateLocalSettingDialog()
+{
+    dvr::viewer::LocalSetting::Hooks hooks;
+    // A colour picked in the list reaches the captions at once.
+    hooks.fontColorChanged = [this] { ApplyLocalSettings(); };
+    m_localSetting = new dvr::viewer::LocalSetting(this, m_settings, dvr::settingsFilePath(),
+                                                   std::move(hooks));
+}
+
+void CRV_PYLO_NetViewerDlg::ApplyLocalSettings()
+{
+    if (m_connection)
+        m_connection->setLocalSettings(m_settings);
+    if (m_live)
+        m_live->setLocalSettings(m_settings);
 }
 
 void CRV_PYLO_NetViewerDlg::ApplySkin()
@@ -243,6 +261,7 @@ void CRV_PYLO_NetViewerDlg::ConnectButtons()
     on(control::kMinimise, &CRV_PYLO_NetViewerDlg::OnMinimise);
     on(control::kRemoteSetup, &CRV_PYLO_NetViewerDlg::OnRemoteSetup);
     on(control::kRemoteSearch, &CRV_PYLO_NetViewerDlg::OnRemoteSearch);
+    on(control::kSetting, &CRV_PYLO_NetViewerDlg::OnSetting);
 }
 
 void CRV_PYLO_NetViewerDlg::CreateVideoWindows()
@@ -500,6 +519,19 @@ void CRV_PYLO_NetViewerDlg::OnRemoteSearch()
     // The live connection goes; the search window logs in on its own.
     Disconnect();
     m_timers.SetTimer(dvr::kRemoteSearchTimerId, dvr::kRemoteSearchDelay);
+}
+
+void CRV_PYLO_NetViewerDlg::OnSetting()
+{
+    if (Recording())
+        return;
+    m_timers.KillTimer(dvr::kInactivityTimerId);
+    m_localSetting->DoModal();
+    RestartInactivityTimer();
+    // Whichever button closed it: the values as they are now.
+    ApplyLocalSettings();
+    if (m_connection && m_live)
+        m_live->SendViewFrameFlag(m_connection->state().connected());
 }
 
 void CRV_PYLO_NetViewerDlg::OnMinimise()

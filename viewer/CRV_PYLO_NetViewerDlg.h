@@ -57,6 +57,9 @@ namespace dvr::setup {
 class ConnectionSetupHost;
 class RemoteDlg;
 } // namespace dvr::setup
+namespace dvr::viewer {
+class LocalSetting;
+} // namespace dvr::viewer
 
 namespace dvr::ui {
 class BitmapSlider;
@@ -95,6 +98,8 @@ public:
     // The remote search's delays and limits (tests shorten them); taken when
     // the search window is built.
     void SetSearchTiming(const dvr::SearchTiming& timing) { m_searchTiming = timing; }
+    // The local settings dialog that SETTING runs.
+    dvr::viewer::LocalSetting& LocalSettingDialog() const { return *m_localSetting; }
     // The open alarm (CAlt_Alarm) and motion (CAlt_Motion) pop-ups; null
     // when none is open.
     EventPopupDialog* AlarmPopup() const { return m_alarmPopup; }
@@ -135,6 +140,9 @@ public:
     // while the health window is shown).
     void OnHealth();
     void OnRemoteSearch();
+    // SETTING: the local settings dialog, modally (not while recording); then
+    // CMD_VIEW_FULL_FRAME while connected.
+    void OnSetting();
     // CAPTURE: the video area to C:\Capture.bmp and into the capture dialog,
     // which runs modally (nothing while the remote search owns the recorder).
     void OnCapture();
@@ -203,6 +211,9 @@ private:
     void RunRemoteSetup();
     // The health window (hidden until the first report) and the HEALTH button.
     void CreateHealthWindow();
+    void CreateLocalSettingDialog();
+    // The connection and the live view take the local settings again.
+    void ApplyLocalSettings();
 
     // --- timers ---
     void OnTimer(int id);
@@ -303,6 +314,7 @@ private:
     dvr::setup::RemoteDlg* m_remoteDlg = nullptr;
     // A child of the window; its refresh is stopped by Shutdown().
     CHealth* m_health = nullptr;
+    dvr::viewer::LocalSetting* m_localSetting = nullptr; // a child of the window
     CMyConfig m_config;
     IniSettings m_settings;
     // Any thread writes lines; it outlives the connection that writes them.

@@ -59,12 +59,7 @@ PlayerLocalSettings::AcceptResult PlayerLocalSettings::Accept(IniSettings& main,
 
 std::string PlayerLocalSettings::RecordFolderText(const std::string& chosen)
 {
-    if (chosen.empty() || chosen.back() == '/' || chosen.back() == '\\')
-        return chosen;
-    // A folder given in the programs' Windows form keeps that form.
-    const bool windowsForm = chosen.find('\\') != std::string::npos ||
-                             (chosen.size() >= 2 && chosen[1] == ':');
-    return chosen + (windowsForm ? '\\' : '/');
+    return dvr::recordFolderText(chosen);
 }
 
 } // namespace dvr::player
