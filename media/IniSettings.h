@@ -38,6 +38,10 @@ inline constexpr const char* kDefaultRecordDir = "C:\\DVRBACKUP\\";
 // The folder the viewer creates at start-up, whatever RECDIR says.
 inline constexpr const char* kViewerBackupFolder = "C:\\DVRBACKUP";
 inline constexpr const char* kSettingsVersion = "1.0.0";
+// The Local Setting dialogs' font colour list, in the order of FONTCOLOR's
+// values.
+inline constexpr const char* kFontColorNames[] = {"White",  "Red",    "Blue",
+                                                  "Purple", "Yellow", "Black"};
 
 // Setting.ini beside the program.
 std::filesystem::path settingsFilePath();

@@ -43,7 +43,7 @@ PlayerLocalSettings::AcceptResult PlayerLocalSettings::Accept(IniSettings& main,
         return AcceptResult::NoRecordDir;
     main.osdMode = dvr::osdTextFromChecks(values.checks);
     // A colour outside the list (nothing selected) keeps the stored one.
-    if (values.fontColor >= 0 && values.fontColor < static_cast<int>(std::size(FONT_COLOR_NAMES))) {
+    if (values.fontColor >= 0 && values.fontColor < static_cast<int>(std::size(dvr::kFontColorNames))) {
         main.fontColor = values.fontColor;
         char text[16];
         std::snprintf(text, sizeof text, "%d", values.fontColor);

@@ -143,9 +143,8 @@ protected:
     }
 
     // Remote Search: the live connection goes, the search window logs in,
-    // opens its channels and searches today, which holds nothing here. The
-    // window is ready once that search has reached the recorder: a day the
-    // test asks for earlier would be answered first, then blanked by today's.
+    // opens its channels and searches today, which holds nothing here: the
+    // window is open once that search's answer shows ("No Data").
     RemoteSearchDlg* openSearch()
     {
         QTest::mouseClick(window->Button(dvr::control::kRemoteSearch), Qt::LeftButton);
@@ -166,15 +165,10 @@ protected:
     // The scripted day searched; true once its hour map shows.
     bool searchScriptedDay(RemoteSearchDlg* dialog)
     {
-        // On a busy machine a day chosen right after the window opened is at
-        // times not shown (not yet explained); the day is then chosen again.
-        bool shown = false;
-        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
-            dialog->Calendar()->setSelectedDate(kDay);
-            dialog->OnSelectDate(kDay);
-            shown = processEventsUntil(
-                [&] { return dialog->Model().hourCellColor(1, 11) != 0; }, 8s);
-        }
+        dialog->Calendar()->setSelectedDate(kDay);
+        dialog->OnSelectDate(kDay);
+        const bool shown =
+            processEventsUntil([&] { return dialog->Model().hourCellColor(1, 11) != 0; }, 20s);
         if (!shown) {
             std::string days;
             for (const auto& message : recorder->received())

@@ -127,6 +127,30 @@ TEST_F(ViewerLocalSetting, OpensWithTheFilesValuesAndOkWritesThemBackKeepingOthe
     EXPECT_TRUE(env.messages().isEmpty()) << env.messages().join('|').toStdString();
 }
 
+TEST_F(ViewerLocalSetting, CancelKeepsTheReloadOfTheFileAndWritesNothing)
+{
+    makeWindow();
+    // Another program rewrote the file after start-up.
+    const std::string text = "[SETTING]\r\nOSD=1\r\nFONTCOLOR=4\r\nVIEWALARM=0\r\n"
+                             "VIEWMOTION=1\r\nRECDIR=/srv/rec/\r\n";
+    dvr::test::writeText(settingsFile(), text);
+    ASSERT_TRUE(runSetting([&](LocalSetting& d) {
+        EXPECT_EQ(d.FontColorBox()->currentText(), QStringLiteral("Yellow"));
+        // The firmware group is never shown.
+        for (const QWidget* child : d.findChildren<QWidget*>())
+            EXPECT_FALSE(child->isVisible() && child->objectName() == QStringLiteral("1183"));
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    }));
+    EXPECT_EQ(window->Settings().osdMode, "1");
+    EXPECT_EQ(window->Settings().fontColor, 4);
+    EXPECT_EQ(window->Settings().viewAlarm, "0");
+    EXPECT_EQ(window->Settings().viewMotion, "1");
+    EXPECT_EQ(window->Settings().viewFrame, "");
+    EXPECT_EQ(window->Settings().recordDir, "/srv/rec/");
+    EXPECT_EQ(window->Settings().versionText, "1.0.0");
+    EXPECT_EQ(dvr::test::readText(settingsFile()), text);
+}
+
 TEST_F(ViewerLocalSetting, AnEmptyFolderStaysOpenAndThePickerGivesTheFolder)
 {
     dvr::test::writeText(settingsFile(), "[SETTING]\r\nOSD=7\r\nVIEWALARM=1\r\n");

@@ -28,9 +28,6 @@ inline constexpr char kLocalSettingTitle[] = "Local Setting";
 inline constexpr char kSelectFolderTitle[] = "디렉토리를 선택하세요";
 inline constexpr char kSelectFolderText[] = "SELECT FOLDER !!";
 inline constexpr char kSelectRecordDirectoryText[] = "SELECT RECORD DIRECTORY.";
-// The font colour list, in index order.
-inline constexpr const char* kFontColorNames[] = {"White",  "Red",    "Blue",
-                                                  "Purple", "Yellow", "Black"};
 
 // The dialog's controls.
 struct ViewerSettingValues {
