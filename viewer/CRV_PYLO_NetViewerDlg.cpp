@@ -129,6 +129,7 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     CreateVideoWindows();
     CreateRemoteSetup();
     CreateHealthWindow();
+    CreateLogView();
 
     m_timers.SetTimer(dvr::kPollTimerId, dvr::kPollPeriod);
     m_timers.SetTimer(dvr::kClockTimerId, dvr::kClockPeriod);

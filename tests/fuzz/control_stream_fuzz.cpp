@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Bytes text(marker.begin(), marker.end());
             text.push_back(0);
             peer.send(RSP_LOG_TEXT, text);
-            dvr::test::waitFor([&] { return state.logText() == marker || peer.latestClosed(); },
-                               kLimit);
+            dvr::test::waitFor(
+                [&] { return view.has("logtext:" + marker) || peer.latestClosed(); }, kLimit);
         }
         connection.Disconnect();
         connection.FinishDisconnect();
