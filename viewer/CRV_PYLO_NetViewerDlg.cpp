@@ -36,15 +36,8 @@ namespace control = dvr::control;
 
 constexpr const char* kCaption = "H264 Net Viewer";
 
-QPixmap picture(int id)
-{
-    return QPixmap::fromImage(dvr::ui::skinPicture(SkinSet::Viewer, id));
-}
-
-QRect toQRect(const dvr::skin::Rect& r)
-{
-    return {r.x, r.y, r.width, r.height};
-}
+using dvr::ui::toQRect;
+using dvr::ui::viewerPixmap;
 
 // Picture-only buttons get a short name for assistive tools.
 QString accessibleNameOf(const dvr::skin::ButtonPlace& place)
@@ -114,7 +107,7 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
 {
     setWindowFlag(Qt::WindowMinimizeButtonHint);
     setWindowTitle(QString::fromLatin1(kCaption));
-    setWindowIcon(QIcon(picture(ids::AppIcon)));
+    setWindowIcon(QIcon(viewerPixmap(ids::AppIcon)));
 
     ApplySkin();
     PlaceSkinButtons();
@@ -125,7 +118,7 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
 
     m_volumeSlider =
         new dvr::ui::BitmapSlider(control::kVolumeSlider, QStringLiteral("Volume"), this);
-    m_volumeSlider->SetBitmapChannel(picture(ids::VolumeChannel), picture(ids::VolumeChannelActive));
+    m_volumeSlider->SetBitmapChannel(viewerPixmap(ids::VolumeChannel), viewerPixmap(ids::VolumeChannelActive));
     m_volumeSlider->SetRange(dvr::SpeakerMute::kSliderMin, dvr::SpeakerMute::kSliderMax);
     m_volumeSlider->setGeometry(toQRect(layout::VolumeSlider));
     ApplyVolume(m_audio->volume().StartUp());
@@ -173,9 +166,9 @@ void CRV_PYLO_NetViewerDlg::ApplyLocalSettings()
 
 void CRV_PYLO_NetViewerDlg::ApplySkin()
 {
-    m_skinNormal = picture(ids::SkinNormal);
-    m_skinPressed = picture(ids::SkinPressed);
-    m_skinLit = picture(ids::SkinLit);
+    m_skinNormal = viewerPixmap(ids::SkinNormal);
+    m_skinPressed = viewerPixmap(ids::SkinPressed);
+    m_skinLit = viewerPixmap(ids::SkinLit);
     delete m_skin;
     m_skin = new dvr::ui::SkinnedWindow(this, QString::fromLatin1(kCaption), m_skinNormal,
                                         dvr::ui::skinPicture(SkinSet::Viewer, ids::SkinMask));
@@ -221,9 +214,9 @@ void CRV_PYLO_NetViewerDlg::PlaceCheckBoxes()
     const auto place = [this](int id, const QString& text, const dvr::skin::Rect& rect,
                               int normal, int pressed, int mask) {
         auto* box = new dvr::ui::SkinCheckBox(text, this);
-        const QPixmap face = picture(normal);
+        const QPixmap face = viewerPixmap(normal);
         // Normal, pressed, hover, disabled, focus, mask.
-        box->SetBitmaps(face, picture(pressed), face, face, face,
+        box->SetBitmaps(face, viewerPixmap(pressed), face, face, face,
                         dvr::ui::skinPicture(SkinSet::Viewer, mask));
         box->setGeometry(toQRect(rect));
         m_checkBoxes[id] = box;
