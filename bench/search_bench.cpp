@@ -10,8 +10,8 @@
 //    same blocks and the same pane, the live view's stream-thread steps: the
 //    block cut, the picture-size check of every frame, the caption text,
 //    decode, put and present with its caption. Each iteration plays the two
-//    blocks (50 frames) through both paths, one after the other, so both see
-//    the same load of the machine.
+//    blocks (50 frames) through both paths, one after the other (each first
+//    in every other iteration), so both see the same load of the machine.
 //    Counters: search_ms and live_ms = processor time of the whole process per
 //    frame (the search's work runs on the decode thread, so the benchmark
 //    thread's own time would miss it); search_wall_ms and live_wall_ms = the
@@ -219,22 +219,41 @@ void SearchPlaybackBesideLive(benchmark::State& state)
     dvr::PlaybackChannel channel(1, &searchPane);
     LiveSteps live;
     double searchCpu = 0, liveCpu = 0, searchWall = 0, liveWall = 0;
+    // Each path runs first in every other iteration, so that neither always
+    // finds the caches as the other left them.
+    bool searchFirst = true;
     for (auto _ : state) {
-        const double cpu0 = processCpuSeconds();
-        const auto wall0 = Clock::now();
-        for (const Block& block : blocks)
-            searchPlayBlock(block, channel);
-        const double cpu1 = processCpuSeconds();
-        const auto wall1 = Clock::now();
-        for (const Block& block : blocks)
-            live.playBlock(block, livePane);
-        const double cpu2 = processCpuSeconds();
-        const auto wall2 = Clock::now();
-        searchCpu += cpu1 - cpu0;
-        liveCpu += cpu2 - cpu1;
-        searchWall += seconds(wall1 - wall0);
-        liveWall += seconds(wall2 - wall1);
-        state.SetIterationTime(seconds(wall1 - wall0));
+        double search = 0, liveTime = 0;
+        Clock::duration searchTook{}, liveTook{};
+        const auto runSearch = [&] {
+            const double cpu = processCpuSeconds();
+            const auto wall = Clock::now();
+            for (const Block& block : blocks)
+                searchPlayBlock(block, channel);
+            search = processCpuSeconds() - cpu;
+            searchTook = Clock::now() - wall;
+        };
+        const auto runLive = [&] {
+            const double cpu = processCpuSeconds();
+            const auto wall = Clock::now();
+            for (const Block& block : blocks)
+                live.playBlock(block, livePane);
+            liveTime = processCpuSeconds() - cpu;
+            liveTook = Clock::now() - wall;
+        };
+        if (searchFirst) {
+            runSearch();
+            runLive();
+        } else {
+            runLive();
+            runSearch();
+        }
+        searchFirst = !searchFirst;
+        searchCpu += search;
+        liveCpu += liveTime;
+        searchWall += seconds(searchTook);
+        liveWall += seconds(liveTook);
+        state.SetIterationTime(seconds(searchTook));
     }
     const double frames = static_cast<double>(state.iterations()) * kFrames;
     if (frames > 0 && liveCpu > 0) {
