@@ -366,11 +366,13 @@ TEST(RemoteSearch, NonAdministratorsHiddenChannelsGetNoRequestAndTheCaseOfAdminC
         char name[32];
         std::snprintf(name, sizeof name, "%02dCAMERA_REMOTE_BACKUP", c);
         // A block on its way when the end came is still written.
+        std::size_t frames = 0;
         EXPECT_TRUE(test::waitFor([&] {
             CMPEG4FileIdx index;
             index.Build(folder / name);
-            return index.GetEntries().size() == 3u * 5u;
-        }, 10s)) << c;
+            frames = index.GetEntries().size();
+            return frames == 3u * 5u;
+        }, 10s)) << "channel " << c << ": " << frames << " frames";
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "02CAMERA_REMOTE_BACKUP"));
 }
@@ -487,11 +489,10 @@ TEST(RemoteSearch, OversizeBlockLengthEndsTheChannelWithALogLine)
     EXPECT_TRUE(rig.sinks[1]->pictures().empty());
     // PLAY's request, the single view's, and the one after the unshown first
     // block when the single view had asked for it by then; none after the end.
-    const size_t asked = sim.streamLog().playbackTokenTimes(2).size();
-    EXPECT_GE(asked, 2u);
-    EXPECT_LE(asked, 3u);
+    // (The third may reach the recorder after the error is logged.)
+    EXPECT_GE(sim.streamLog().playbackTokenTimes(2).size(), 2u);
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(sim.streamLog().playbackTokenTimes(2).size(), asked);
+    EXPECT_LE(sim.streamLog().playbackTokenTimes(2).size(), 3u);
 }
 
 TEST(RemoteSearch, CloseTwiceClosesOnceAndCyclesLeaveNothingRunning)

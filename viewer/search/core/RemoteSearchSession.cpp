@@ -377,7 +377,9 @@ void RemoteSearchSession::Impl::dispatch(const Message& message)
             listener->playbackStartFailed();
         break;
     case RSP_PLAYBACK_END:
-        m_writeBlocks = false;
+        // Blocks stay marked for the download: the recorder's last blocks may
+        // still be on their way (or unread) when its end reply is handled. The
+        // next PLAY or DOWNLOAD clears the mark before it asks for anything.
         if (m_downloadOn.exchange(false) && listener)
             listener->downloadEnded();
         break;
@@ -712,6 +714,7 @@ void RemoteSearchSession::Impl::requestEveryChannel()
 
 void RemoteSearchSession::Impl::playSteps(PlaybackStartRequest request, uint64_t searchesBefore)
 {
+    m_writeBlocks = false;
     sendControl(playbackStopCommand());
     if (commandGap(m_timing.commandGap))
         return;
@@ -730,15 +733,18 @@ void RemoteSearchSession::Impl::playSteps(PlaybackStartRequest request, uint64_t
 
 void RemoteSearchSession::Impl::downloadSteps(PlaybackStartRequest start, DownloadEndRequest end)
 {
+    m_writeBlocks = false;
     sendControl(playbackStopCommand());
     if (commandGap(m_timing.commandGap))
         return;
-    sendControl(playbackStartCommand(start));
-    sendControl(downloadEndCommand(end));
-    // From here on what arrives belongs to the download (a block of the last
-    // playback still on its way would otherwise begin a file).
+    // From here on what arrives belongs to the download: the gap above let the
+    // last playback's blocks drain, and a request the recorder still holds is
+    // answered as soon as START reaches it, before this thread could mark it
+    // (that first block would be taken for a playback's and dropped).
     if (m_downloadOn)
         m_writeBlocks = true;
+    sendControl(playbackStartCommand(start));
+    sendControl(downloadEndCommand(end));
     noSignalPanes();
     if (commandGap(m_timing.commandGap))
         return;
@@ -836,6 +842,7 @@ DownloadStartResult RemoteSearchSession::StartDownload(const SearchRange& range)
         s.logLine("Download Folder Error " + folder.string());
         return DownloadStartResult::FolderFailed;
     }
+    s.m_writeBlocks = false; // the last download's late blocks stay out of this one
     {
         std::lock_guard lock(s.m_downloadMutex);
         s.m_writer = std::make_shared<DownloadWriter>(folder, s.m_firmware.load());
