@@ -411,25 +411,34 @@ bool CMPEG4FileIdx::AppendIndex(const std::filesystem::path& path) const
             return false;
     }
 
-    // The gap byte 0 at dataLength, the entries from dataLength + 1, the trailer.
-    std::vector<uint8_t> buffer(FrameIndexTrailer::GAP + ENTRIES_PER_CHUNK * FrameIndexEntry::SIZE);
+    // The gap byte 0 at dataLength, the entries from dataLength + 1, the
+    // trailer; written a buffer at a time (one write for a table that fits).
+    std::vector<uint8_t> buffer(FrameIndexTrailer::GAP +
+                                std::min(m_entries.size(), ENTRIES_PER_CHUNK) *
+                                    FrameIndexEntry::SIZE +
+                                FrameIndexTrailer::SIZE);
     uint64_t at = dataLength;
     std::size_t used = FrameIndexTrailer::GAP;
     buffer[0] = 0;
     bool ok = true;
+    const auto makeRoom = [&](std::size_t bytes) {
+        if (used + bytes <= buffer.size())
+            return;
+        ok = file.writeAt(buffer.data(), used, at);
+        at += used;
+        used = 0;
+    };
     for (std::size_t i = 0; i < m_entries.size() && ok; ++i) {
+        makeRoom(FrameIndexEntry::SIZE);
         m_entries[i].serialise(buffer.data() + used);
         used += FrameIndexEntry::SIZE;
-        if (used + FrameIndexEntry::SIZE > buffer.size()) {
-            ok = file.writeAt(buffer.data(), used, at);
-            at += used;
-            used = 0;
-        }
     }
     FrameIndexTrailer trailer;
     trailer.dataLength = static_cast<uint32_t>(dataLength);
     trailer.count = static_cast<uint32_t>(m_entries.size());
     trailer.magic = FRAME_INDEX_MAGIC;
+    if (ok)
+        makeRoom(FrameIndexTrailer::SIZE);
     if (ok) {
         trailer.serialise(buffer.data() + used);
         used += FrameIndexTrailer::SIZE;
@@ -470,9 +479,11 @@ IndexLoadResult CMPEG4FileIdx::Load(const std::filesystem::path& path)
     if (uint64_t{trailer.count} * RecordedFrameHeader::SIZE > trailer.dataLength)
         return IndexLoadResult::BadIndex;
 
-    // The table grows with the entries read, a chunk at a time.
+    // The table grows with the entries read, a chunk at a time (the buffer
+    // no larger than the count needs: the count is checked against the data).
     std::vector<FrameIndexEntry> entries;
-    std::vector<uint8_t> buffer(ENTRIES_PER_CHUNK * FrameIndexEntry::SIZE);
+    std::vector<uint8_t> buffer(std::min<std::size_t>(ENTRIES_PER_CHUNK, trailer.count) *
+                                FrameIndexEntry::SIZE);
     uint64_t at = trailer.entriesOffset();
     uint64_t frameEnd = 0; // where the previous entry's frame ends
     while (entries.size() < trailer.count) {

@@ -6,16 +6,17 @@
 namespace dvr {
 
 ChunkedFileReader::ChunkedFileReader(const FileHandle& file, uint64_t end, std::size_t chunk)
-    : m_file(file), m_end(end), m_buffer(chunk)
+    : m_file(file), m_end(end),
+      m_buffer(static_cast<std::size_t>(std::min<uint64_t>(chunk, end)))
 {
 }
 
 ChunkedFileReader::View ChunkedFileReader::at(uint64_t offset, std::size_t want)
 {
-    assert(want <= m_buffer.size());
     if (offset >= m_end)
         return {nullptr, 0, true};
     const std::size_t needed = static_cast<std::size_t>(std::min<uint64_t>(want, m_end - offset));
+    assert(needed <= m_buffer.size());
     if (!holds(offset, want)) {
         const std::size_t length =
             static_cast<std::size_t>(std::min<uint64_t>(m_buffer.size(), m_end - offset));

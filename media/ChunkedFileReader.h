@@ -3,7 +3,9 @@
 // so that a scan which looks at a few bytes per frame costs one read per chunk
 // instead of a seek and a read per frame. A view that lies in the chunk held
 // is served from memory; any other view starts a new chunk at its offset, so
-// payloads longer than a chunk are skipped, not read.
+// payloads longer than a chunk are skipped, not read. The buffer is no larger
+// than the part of the file the reader may read, so a small file costs a small
+// buffer.
 // One thread uses a reader at a time; the FileHandle must outlive it.
 
 #include "media/FileHandle.h"

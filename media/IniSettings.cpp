@@ -116,6 +116,15 @@ std::string playerOsdMode(const std::string& osd)
     return osd;
 }
 
+std::string recordFolderText(const std::string& chosen)
+{
+    if (chosen.empty() || chosen.back() == '/' || chosen.back() == '\\')
+        return chosen;
+    const bool windowsForm = chosen.find('\\') != std::string::npos ||
+                             (chosen.size() >= 2 && chosen[1] == ':');
+    return chosen + (windowsForm ? '\\' : '/');
+}
+
 OsdChecks osdChecksFromText(const std::string& osd)
 {
     if (osd.size() == 1 && osd[0] >= '0' && osd[0] <= '6') {

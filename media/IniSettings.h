@@ -38,6 +38,10 @@ inline constexpr const char* kDefaultRecordDir = "C:\\DVRBACKUP\\";
 // The folder the viewer creates at start-up, whatever RECDIR says.
 inline constexpr const char* kViewerBackupFolder = "C:\\DVRBACKUP";
 inline constexpr const char* kSettingsVersion = "1.0.0";
+// The Local Setting dialogs' font colour list, in the order of FONTCOLOR's
+// values.
+inline constexpr const char* kFontColorNames[] = {"White",  "Red",    "Blue",
+                                                  "Purple", "Yellow", "Black"};
 
 // Setting.ini beside the program.
 std::filesystem::path settingsFilePath();
@@ -73,6 +77,10 @@ bool ensureFolder(std::string_view folder);
 // The player has no camera-id caption: "4".."7" become "0".."3"; any other
 // text is kept.
 std::string playerOsdMode(const std::string& osd);
+
+// A folder chosen for RECDIR, with one separator at its end: a backslash for
+// a folder in the programs' Windows form, a slash for a Linux one.
+std::string recordFolderText(const std::string& chosen);
 
 // The Local Setting dialogs' three caption check boxes.
 struct OsdChecks {

@@ -60,7 +60,7 @@ LocalSetting::LocalSetting(QWidget* parent, IniSettings& settings,
     m_fontColor = new QComboBox(osd);
     m_fontColor->setObjectName(QString::number(control::kSettingFontColor));
     m_fontColor->setAccessibleName(QStringLiteral("Font Color"));
-    for (const char* name : dvr::player::FONT_COLOR_NAMES)
+    for (const char* name : dvr::kFontColorNames)
         m_fontColor->addItem(QString::fromLatin1(name));
     fontLabel->setBuddy(m_fontColor);
     auto* osdGrid = new QGridLayout(osd);

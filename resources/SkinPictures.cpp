@@ -13,4 +13,9 @@ QImage skinPicture(SkinSet set, int resourceId)
     return QImage(skinPicturePath(set, resourceId));
 }
 
+QPixmap skinPixmap(SkinSet set, int resourceId)
+{
+    return QPixmap::fromImage(skinPicture(set, resourceId));
+}
+
 } // namespace dvr::ui

@@ -3,7 +3,11 @@
 // embedded as Qt resources (":/skin/viewer/<id>.png", ":/skin/player/<id>.png")
 // and looked up by the programs' own resource ids (resources/ResourceIds.h).
 
+#include "resources/SkinLayout.h"
+
 #include <QImage>
+#include <QPixmap>
+#include <QRect>
 #include <QString>
 
 namespace dvr::ui {
@@ -17,5 +21,17 @@ QString skinPicturePath(SkinSet set, int resourceId);
 
 // The picture with that id, or a null image when the program has none.
 QImage skinPicture(SkinSet set, int resourceId);
+// The same as a pixmap, for the skinned windows' faces and controls.
+QPixmap skinPixmap(SkinSet set, int resourceId);
+inline QPixmap viewerPixmap(int resourceId)
+{
+    return skinPixmap(SkinSet::Viewer, resourceId);
+}
+
+// A rectangle of the skin layout as Qt's.
+inline QRect toQRect(const skin::Rect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
 
 } // namespace dvr::ui

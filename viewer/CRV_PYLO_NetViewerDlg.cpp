@@ -12,6 +12,7 @@
 #include "viewer/CAlt_Alarm.h"
 #include "viewer/CAlt_Motion.h"
 #include "viewer/FixedDrawing.h"
+#include "viewer/LocalSetting.h"
 #include "viewer/protocol/ClientCommands.h"
 #include "viewer/connection/ClockTexts.h"
 #include "viewer/core/MainWindowControls.h"
@@ -35,15 +36,8 @@ namespace control = dvr::control;
 
 constexpr const char* kCaption = "H264 Net Viewer";
 
-QPixmap picture(int id)
-{
-    return QPixmap::fromImage(dvr::ui::skinPicture(SkinSet::Viewer, id));
-}
-
-QRect toQRect(const dvr::skin::Rect& r)
-{
-    return {r.x, r.y, r.width, r.height};
-}
+using dvr::ui::toQRect;
+using dvr::ui::viewerPixmap;
 
 // Picture-only buttons get a short name for assistive tools.
 QString accessibleNameOf(const dvr::skin::ButtonPlace& place)
@@ -113,7 +107,7 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
 {
     setWindowFlag(Qt::WindowMinimizeButtonHint);
     setWindowTitle(QString::fromLatin1(kCaption));
-    setWindowIcon(QIcon(picture(ids::AppIcon)));
+    setWindowIcon(QIcon(viewerPixmap(ids::AppIcon)));
 
     ApplySkin();
     PlaceSkinButtons();
@@ -124,7 +118,7 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
 
     m_volumeSlider =
         new dvr::ui::BitmapSlider(control::kVolumeSlider, QStringLiteral("Volume"), this);
-    m_volumeSlider->SetBitmapChannel(picture(ids::VolumeChannel), picture(ids::VolumeChannelActive));
+    m_volumeSlider->SetBitmapChannel(viewerPixmap(ids::VolumeChannel), viewerPixmap(ids::VolumeChannelActive));
     m_volumeSlider->SetRange(dvr::SpeakerMute::kSliderMin, dvr::SpeakerMute::kSliderMax);
     m_volumeSlider->setGeometry(toQRect(layout::VolumeSlider));
     ApplyVolume(m_audio->volume().StartUp());
@@ -135,6 +129,7 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     CreateVideoWindows();
     CreateRemoteSetup();
     CreateHealthWindow();
+    CreateLogView();
 
     m_timers.SetTimer(dvr::kPollTimerId, dvr::kPollPeriod);
     m_timers.SetTimer(dvr::kClockTimerId, dvr::kClockPeriod);
@@ -144,19 +139,36 @@ void CRV_PYLO_NetViewerDlg::OnInitDialog()
     dvr::createStartupFolder(m_settings, dvr::SettingsOwner::viewer);
     m_settings = dvr::loadStartupSettings(m_config, dvr::settingsFilePath(),
                                           dvr::SettingsOwner::viewer);
-    m_connection->setLocalSettings(m_settings);
-    m_live->setLocalSettings(m_settings);
+    ApplyLocalSettings();
 
     CreateEventLog();
     CreateCaptureDialog();
+    CreateLocalSettingDialog();
     m_timers.SetTimer(dvr::kRepaintTimerId, m_connection->timing().repaintDelay);
+}
+
+void CRV_PYLO_NetViewerDlg::CreateLocalSettingDialog()
+{
+    dvr::viewer::LocalSetting::Hooks hooks;
+    // A colour picked in the list reaches the captions at once.
+    hooks.fontColorChanged = [this] { ApplyLocalSettings(); };
+    m_localSetting = new dvr::viewer::LocalSetting(this, m_settings, dvr::settingsFilePath(),
+                                                   std::move(hooks));
+}
+
+void CRV_PYLO_NetViewerDlg::ApplyLocalSettings()
+{
+    if (m_connection)
+        m_connection->setLocalSettings(m_settings);
+    if (m_live)
+        m_live->setLocalSettings(m_settings);
 }
 
 void CRV_PYLO_NetViewerDlg::ApplySkin()
 {
-    m_skinNormal = picture(ids::SkinNormal);
-    m_skinPressed = picture(ids::SkinPressed);
-    m_skinLit = picture(ids::SkinLit);
+    m_skinNormal = viewerPixmap(ids::SkinNormal);
+    m_skinPressed = viewerPixmap(ids::SkinPressed);
+    m_skinLit = viewerPixmap(ids::SkinLit);
     delete m_skin;
     m_skin = new dvr::ui::SkinnedWindow(this, QString::fromLatin1(kCaption), m_skinNormal,
                                         dvr::ui::skinPicture(SkinSet::Viewer, ids::SkinMask));
@@ -202,9 +214,9 @@ void CRV_PYLO_NetViewerDlg::PlaceCheckBoxes()
     const auto place = [this](int id, const QString& text, const dvr::skin::Rect& rect,
                               int normal, int pressed, int mask) {
         auto* box = new dvr::ui::SkinCheckBox(text, this);
-        const QPixmap face = picture(normal);
+        const QPixmap face = viewerPixmap(normal);
         // Normal, pressed, hover, disabled, focus, mask.
-        box->SetBitmaps(face, picture(pressed), face, face, face,
+        box->SetBitmaps(face, viewerPixmap(pressed), face, face, face,
                         dvr::ui::skinPicture(SkinSet::Viewer, mask));
         box->setGeometry(toQRect(rect));
         m_checkBoxes[id] = box;
@@ -243,6 +255,7 @@ void CRV_PYLO_NetViewerDlg::ConnectButtons()
     on(control::kMinimise, &CRV_PYLO_NetViewerDlg::OnMinimise);
     on(control::kRemoteSetup, &CRV_PYLO_NetViewerDlg::OnRemoteSetup);
     on(control::kRemoteSearch, &CRV_PYLO_NetViewerDlg::OnRemoteSearch);
+    on(control::kSetting, &CRV_PYLO_NetViewerDlg::OnSetting);
 }
 
 void CRV_PYLO_NetViewerDlg::CreateVideoWindows()
@@ -500,6 +513,19 @@ void CRV_PYLO_NetViewerDlg::OnRemoteSearch()
     // The live connection goes; the search window logs in on its own.
     Disconnect();
     m_timers.SetTimer(dvr::kRemoteSearchTimerId, dvr::kRemoteSearchDelay);
+}
+
+void CRV_PYLO_NetViewerDlg::OnSetting()
+{
+    if (Recording())
+        return;
+    m_timers.KillTimer(dvr::kInactivityTimerId);
+    m_localSetting->DoModal();
+    RestartInactivityTimer();
+    // Whichever button closed it: the values as they are now.
+    ApplyLocalSettings();
+    if (m_connection && m_live)
+        m_live->SendViewFrameFlag(m_connection->state().connected());
 }
 
 void CRV_PYLO_NetViewerDlg::OnMinimise()

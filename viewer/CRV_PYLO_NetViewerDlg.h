@@ -28,6 +28,7 @@
 #include "viewer/EventPopupDialog.h"
 #include "viewer/VideoWindowSink.h"
 #include "viewer/core/EventPopups.h"
+#include "viewer/core/LogViewState.h"
 #include "viewer/connection/ConnectionView.h"
 #include "viewer/connection/DisconnectSteps.h"
 #include "viewer/connection/EventLog.h"
@@ -48,6 +49,7 @@
 
 class CCapture;
 class CChildWindow;
+class CLogView;
 class RemoteSearchDlg;
 class CHealth;
 class CSkinButton;
@@ -57,6 +59,9 @@ namespace dvr::setup {
 class ConnectionSetupHost;
 class RemoteDlg;
 } // namespace dvr::setup
+namespace dvr::viewer {
+class LocalSetting;
+} // namespace dvr::viewer
 
 namespace dvr::ui {
 class BitmapSlider;
@@ -95,6 +100,8 @@ public:
     // The remote search's delays and limits (tests shorten them); taken when
     // the search window is built.
     void SetSearchTiming(const dvr::SearchTiming& timing) { m_searchTiming = timing; }
+    // The local settings dialog that SETTING runs.
+    dvr::viewer::LocalSetting& LocalSettingDialog() const { return *m_localSetting; }
     // The open alarm (CAlt_Alarm) and motion (CAlt_Motion) pop-ups; null
     // when none is open.
     EventPopupDialog* AlarmPopup() const { return m_alarmPopup; }
@@ -104,6 +111,9 @@ public:
     dvr::setup::RemoteDlg& RemoteSetup() const { return *m_remoteDlg; }
     // The health window that HEALTH fills.
     CHealth& HealthWindow() const { return *m_health; }
+    // The remote log view that LOG fills, and its text and shown flag.
+    CLogView& LogView() const { return *m_logView; }
+    const dvr::LogViewState& LogState() const { return m_logState; }
 
     // --- fixed drawings ---
     void SetStatusText(const QString& text);
@@ -134,7 +144,13 @@ public:
     // HEALTH: asks for the health report now and every 10 seconds (nothing
     // while the health window is shown).
     void OnHealth();
+    // LOG: asks for the recorder's log (nothing while searching, not
+    // connected or while the log view is shown).
+    void OnLog();
     void OnRemoteSearch();
+    // SETTING: the local settings dialog, modally (not while recording); then
+    // CMD_VIEW_FULL_FRAME while connected.
+    void OnSetting();
     // CAPTURE: the video area to C:\Capture.bmp and into the capture dialog,
     // which runs modally (nothing while the remote search owns the recorder).
     void OnCapture();
@@ -203,6 +219,12 @@ private:
     void RunRemoteSetup();
     // The health window (hidden until the first report) and the HEALTH button.
     void CreateHealthWindow();
+    // The log view (hidden until the first log text after LOG) and LOG.
+    void CreateLogView();
+    void OnLogText(const std::string& text);
+    void CreateLocalSettingDialog();
+    // The connection and the live view take the local settings again.
+    void ApplyLocalSettings();
 
     // --- timers ---
     void OnTimer(int id);
@@ -246,7 +268,7 @@ private:
     void eventArrived(const dvr::EventNotice& notice) override;
     void playEventSound(int waveResource) override;
     void showHealthWindow() override;
-    void showLogView() override;
+    void logTextArrived(const std::string& text) override;
     void refreshControls() override;
     void refreshChannelChecks() override;
     void startTimer(int timerId, std::chrono::milliseconds period) override;
@@ -303,6 +325,10 @@ private:
     dvr::setup::RemoteDlg* m_remoteDlg = nullptr;
     // A child of the window; its refresh is stopped by Shutdown().
     CHealth* m_health = nullptr;
+    // A child of the window; the receiver's log texts are posted to m_logState.
+    CLogView* m_logView = nullptr;
+    dvr::LogViewState m_logState;
+    dvr::viewer::LocalSetting* m_localSetting = nullptr; // a child of the window
     CMyConfig m_config;
     IniSettings m_settings;
     // Any thread writes lines; it outlives the connection that writes them.

@@ -67,9 +67,9 @@ void CRV_PYLO_NetViewerDlg::showHealthWindow()
     });
 }
 
-void CRV_PYLO_NetViewerDlg::showLogView()
+void CRV_PYLO_NetViewerDlg::logTextArrived(const std::string& text)
 {
-    // Shown by the recorder's log view, which comes with it.
+    Post([this, text] { OnLogText(text); });
 }
 
 void CRV_PYLO_NetViewerDlg::refreshControls()

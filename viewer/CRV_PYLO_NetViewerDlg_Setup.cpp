@@ -1,9 +1,10 @@
-// The main window's remote setup and health window: the dialog and its way
-// to the connection, HEALTH and its poll.
+// The main window's remote setup, health window and log view: the dialog and
+// its way to the connection, HEALTH and its poll, LOG and the log texts.
 
 #include "viewer/CRV_PYLO_NetViewerDlg.h"
 
 #include "platform/ui/CSkinButton.h"
+#include "viewer/CLogView.h"
 #include "viewer/core/MainWindowControls.h"
 #include "viewer/protocol/ClientCommands.h"
 #include "viewer/setup/CHealth.h"
@@ -49,4 +50,26 @@ void CRV_PYLO_NetViewerDlg::OnHealth()
         return;
     m_connection->sendCommand(dvr::healthRequest());
     m_timers.SetTimer(dvr::kHealthPollTimerId, m_connection->timing().healthPoll);
+}
+
+void CRV_PYLO_NetViewerDlg::CreateLogView()
+{
+    m_logView = new CLogView(m_logState, [this] { m_logState.Closed(); }, this);
+    connect(Button(dvr::control::kLog), &CSkinButton::clicked, this, &CRV_PYLO_NetViewerDlg::OnLog);
+}
+
+void CRV_PYLO_NetViewerDlg::OnLog()
+{
+    if (!m_connection)
+        return;
+    const dvr::ConnectionState& state = m_connection->state();
+    if (m_logState.LogAllowed(state.connected(), state.searching()))
+        m_connection->sendCommand(dvr::logRequest());
+}
+
+void CRV_PYLO_NetViewerDlg::OnLogText(const std::string& text)
+{
+    const bool searching = m_connection && m_connection->state().searching();
+    if (m_logState.OnLogText(text, searching))
+        m_logView->ShowOnReply();
 }

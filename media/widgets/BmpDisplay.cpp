@@ -63,10 +63,7 @@ bool choosePrinter(QPrinter& printer, QWidget* parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-QRect toQRect(const dvr::skin::Rect& r)
-{
-    return {r.x, r.y, r.width, r.height};
-}
+using dvr::ui::toQRect;
 
 } // namespace
 

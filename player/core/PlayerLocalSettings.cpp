@@ -43,7 +43,7 @@ PlayerLocalSettings::AcceptResult PlayerLocalSettings::Accept(IniSettings& main,
         return AcceptResult::NoRecordDir;
     main.osdMode = dvr::osdTextFromChecks(values.checks);
     // A colour outside the list (nothing selected) keeps the stored one.
-    if (values.fontColor >= 0 && values.fontColor < static_cast<int>(std::size(FONT_COLOR_NAMES))) {
+    if (values.fontColor >= 0 && values.fontColor < static_cast<int>(std::size(dvr::kFontColorNames))) {
         main.fontColor = values.fontColor;
         char text[16];
         std::snprintf(text, sizeof text, "%d", values.fontColor);
@@ -59,12 +59,7 @@ PlayerLocalSettings::AcceptResult PlayerLocalSettings::Accept(IniSettings& main,
 
 std::string PlayerLocalSettings::RecordFolderText(const std::string& chosen)
 {
-    if (chosen.empty() || chosen.back() == '/' || chosen.back() == '\\')
-        return chosen;
-    // A folder given in the programs' Windows form keeps that form.
-    const bool windowsForm = chosen.find('\\') != std::string::npos ||
-                             (chosen.size() >= 2 && chosen[1] == ':');
-    return chosen + (windowsForm ? '\\' : '/');
+    return dvr::recordFolderText(chosen);
 }
 
 } // namespace dvr::player

@@ -25,9 +25,6 @@ inline constexpr char LOCAL_SETTING_TITLE[] = "Local Setting";
 inline constexpr char SELECT_RECORD_FOLDER_TITLE[] = "Select Folder";
 inline constexpr char NO_FOLDER_SELECTED_TEXT[] = "Select Folder !!";
 inline constexpr char SELECT_RECORD_DIRECTORY_TEXT[] = "Select Record Directory.";
-// The font colour list, in index order.
-inline constexpr const char* FONT_COLOR_NAMES[] = {"White",  "Red",    "Blue",
-                                                   "Purple", "Yellow", "Black"};
 
 // The dialog's controls.
 struct LocalSettingValues {

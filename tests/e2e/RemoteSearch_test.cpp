@@ -6,6 +6,7 @@
 
 #include "tests/e2e/ViewerSimFixture.h"
 
+#include "media/CMPEG4FileIdx.h"
 #include "media/widgets/CChildWindow.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/FlexGrid.h"
@@ -133,6 +134,12 @@ protected:
                                "1234"),
              dvr::test::record("Shop Admin", "127.0.0.1", std::to_string(recorder->basePort()),
                                "Admin", "4321")});
+        makeSearchWindow();
+    }
+
+    // The main window, with the search's gaps and pauses shortened.
+    void makeSearchWindow()
+    {
         makeWindow();
         dvr::SearchTiming timing;
         timing.channelOpenGap = 20ms;
@@ -143,9 +150,8 @@ protected:
     }
 
     // Remote Search: the live connection goes, the search window logs in,
-    // opens its channels and searches today, which holds nothing here. The
-    // window is ready once that search has reached the recorder: a day the
-    // test asks for earlier would be answered first, then blanked by today's.
+    // opens its channels and searches today, which holds nothing here: the
+    // window is open once that search's answer shows ("No Data").
     RemoteSearchDlg* openSearch()
     {
         QTest::mouseClick(window->Button(dvr::control::kRemoteSearch), Qt::LeftButton);
@@ -166,15 +172,10 @@ protected:
     // The scripted day searched; true once its hour map shows.
     bool searchScriptedDay(RemoteSearchDlg* dialog)
     {
-        // On a busy machine a day chosen right after the window opened is at
-        // times not shown (not yet explained); the day is then chosen again.
-        bool shown = false;
-        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
-            dialog->Calendar()->setSelectedDate(kDay);
-            dialog->OnSelectDate(kDay);
-            shown = processEventsUntil(
-                [&] { return dialog->Model().hourCellColor(1, 11) != 0; }, 8s);
-        }
+        dialog->Calendar()->setSelectedDate(kDay);
+        dialog->OnSelectDate(kDay);
+        const bool shown =
+            processEventsUntil([&] { return dialog->Model().hourCellColor(1, 11) != 0; }, 20s);
         if (!shown) {
             std::string days;
             for (const auto& message : recorder->received())
@@ -313,6 +314,88 @@ TEST_F(RemoteSearchTest, DownloadWritesTheRangeIntoChannelFiles)
     // they work again.
     selectRange(dialog, 1, 10, 5, 6);
     EXPECT_EQ(dialog->Text(search::kStartText)->text(), "START : 10 : 05 : 00");
+    EXPECT_TRUE(env.messages().isEmpty()) << env.messages().join("|").toStdString();
+}
+
+// The demonstration's recorder (scripts/demo): 16 channels, today and
+// yesterday recorded all day but for a gap hour per channel, a block per
+// recorded minute. The window finds today on opening, without a day chosen.
+class DemoRecorderSearchTest : public RemoteSearchTest {
+protected:
+    void SetUp() override
+    {
+        const QDate today = QDate::currentDate();
+        startRecorder([&](sim::RecorderConfig& config) {
+            config.channels = 16;
+            config.search.blockSeconds = 60;
+            for (const QDate& day : {today, today.addDays(-1)})
+                config.search.calendar[{day.year(), day.month(), day.day()}] =
+                    sim::demoDayMap(16);
+        });
+        makeSearchWindow();
+    }
+};
+
+TEST_F(DemoRecorderSearchTest, TodayIsFoundOnOpeningAndPlaysAndDownloads)
+{
+    connectWith(0);
+    QTest::mouseClick(window->Button(dvr::control::kRemoteSearch), Qt::LeftButton);
+    RemoteSearchDlg* dialog = nullptr;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            dialog = window->RemoteSearch();
+            return dialog && dialog->isVisible() && dialog->Session().channelCount() == 16 &&
+                   dialog->Model().hourCellColor(1, 1) != 0;
+        },
+        30s));
+    const sim::Bytes day = sim::demoDayMap(16);
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int hour = 0; hour < 24; ++hour) {
+            bool recorded = false;
+            for (int minute = 0; minute < 60; ++minute)
+                recorded = recorded ||
+                           day[static_cast<size_t>(((channel - 1) * 24 + hour) * 60 + minute)] != 0;
+            EXPECT_EQ(cellColour(dialog->HourMap(), channel, hour + 1), recorded ? kCyan : kBlack)
+                << "CH " << channel << " hour " << hour;
+        }
+
+    // Channel 1 at 00:05 to 00:07: PLAY shows the recorder's pictures.
+    selectRange(dialog, 1, 0, 5, 7);
+    EXPECT_EQ(dialog->Text(search::kStartText)->text(), "START : 00 : 05 : 00");
+    EXPECT_EQ(dialog->Text(search::kEndText)->text(), "END   : 00 : 07 : 59");
+    const size_t mark = recorder->receivedCount();
+    QTest::mouseClick(dialog->Button(search::kPlay), Qt::LeftButton);
+    ASSERT_TRUE(recorder->waitForCommand(sim::CMD_PLAYBACK_START, 10s, mark));
+    CChildWindow* pane = dialog->Pane(1);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return dominantChannelColour(pane->GrabPresented()) > 0; }, 20s));
+    saveShot(dialog, "remote_search_demo_play.png");
+    QTest::mouseClick(dialog->Button(search::kStop), Qt::LeftButton);
+    ASSERT_TRUE(recorder->waitForCommand(sim::CMD_PLAYBACK_STOP, 5s, mark));
+
+    // DOWNLOAD: every channel's file holds the three minutes, and the
+    // recorder ends the download by itself.
+    QTest::mouseClick(dialog->DownloadBox(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->DownloadBox()->isChecked());
+    ASSERT_TRUE(processEventsUntil([&] { return !dialog->DownloadBox()->isChecked(); }, 60s));
+    const QDate today = QDate::currentDate();
+    char folderName[32];
+    std::snprintf(folderName, sizeof folderName, "%4d%02d%02d000500", today.year(), today.month(),
+                  today.day());
+    const std::filesystem::path folder = env.driveC() / "DVRBACKUP" / folderName;
+    for (int c = 1; c <= 16; ++c) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%02dCAMERA_REMOTE_BACKUP", c);
+        EXPECT_TRUE(processEventsUntil(
+            [&] {
+                CMPEG4FileIdx index;
+                index.Build(folder / name);
+                return index.GetEntries().size() >= 3u * 5u;
+            },
+            10s))
+            << name;
+    }
+    saveShot(dialog, "remote_search_demo_download.png");
     EXPECT_TRUE(env.messages().isEmpty()) << env.messages().join("|").toStdString();
 }
 

@@ -261,8 +261,9 @@ TEST_F(SimConnection, AlarmAndMotionEvents)
     ASSERT_EQ(recorder->sendAlarm(0x100), 1);
     ASSERT_EQ(recorder->sendMotion(0), 1);
     connection.sendCommand(dvr::logRequest());
-    ASSERT_TRUE(view.waitForCall("logview"));
-    EXPECT_EQ(view.callsFrom(mark), (std::vector<std::string>{"logview"}));
+    const std::string logText = "logtext:" + recorder->config().logText;
+    ASSERT_TRUE(view.waitForCall(logText));
+    EXPECT_EQ(view.callsFrom(mark), (std::vector<std::string>{logText}));
 
     // After Disconnect the icons are gone.
     connection.Disconnect();
@@ -315,8 +316,7 @@ TEST_F(SimConnection, HealthAndLog)
     EXPECT_TRUE(state.healthReceived());
 
     connection.sendCommand(dvr::logRequest());
-    ASSERT_TRUE(view.waitForCall("logview"));
-    EXPECT_EQ(state.logText(), recorder->config().logText);
+    EXPECT_TRUE(view.waitForCall("logtext:" + recorder->config().logText));
 }
 
 TEST_F(SimConnection, FaultyFramingFromTheRecorder)
@@ -349,18 +349,15 @@ TEST_F(SimConnection, FaultyFramingFromTheRecorder)
         viewer.sendCommand(dvr::logRequest());
         if (c.ends) {
             EXPECT_TRUE(recorder->waitForClosed(1, 5s));
-            EXPECT_FALSE(calls.has("logview"));
+            EXPECT_EQ(calls.countStartingWith("logtext:"), 0u);
             EXPECT_TRUE(viewer.state().connected());
         } else {
-            ASSERT_TRUE(calls.waitForCall("logview"));
-            const std::string expected =
-                c.kind == sim::FaultKind::ZeroLength || c.kind == sim::FaultKind::NegativeLength
-                    ? ""
-                    : "LOG LINE";
-            EXPECT_EQ(viewer.state().logText(), expected);
+            const bool empty =
+                c.kind == sim::FaultKind::ZeroLength || c.kind == sim::FaultKind::NegativeLength;
+            ASSERT_TRUE(calls.waitForCall(empty ? "logtext:" : "logtext:LOG LINE"));
             // The stream is still in step: the next request is answered in full.
             viewer.sendCommand(dvr::logRequest());
-            EXPECT_TRUE(dvr::test::waitFor([&] { return viewer.state().logText() == "LOG LINE"; }));
+            EXPECT_TRUE(calls.waitForCall("logtext:LOG LINE", empty ? 1 : 2));
         }
         viewer.Disconnect();
         recorder.reset();

@@ -7,6 +7,7 @@
 #include "media/CMPEG4FileIdx.h"
 #include "media/RecordingFileHeader.h"
 #include "tests/fixtures/ExternalTool.h"
+#include "viewer/search/core/RemoteSearchModel.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,71 @@ TEST(RemoteSearch, PacingFollowsTheFrameRateOfTheBlocks)
     }
 }
 
+// A day with no recordings (the calendar holds only the example's day).
+const SearchDate kEmptyDate{2012, 3, 6};
+
+// Whether the window's hour map, after it applied the listener's reports in
+// the order they came, shows channel 1's recorded 10 o'clock.
+bool hourMapShowsTheExampleDay(const RecordingListener& listener)
+{
+    search::RemoteSearchModel model;
+    const std::vector<std::vector<uint8_t>> maps = listener.dayMaps();
+    size_t next = 0;
+    for (const std::string& event : listener.events()) {
+        if (event.rfind("daySearch", 0) == 0)
+            model.OnSearchDay();
+        else if (event == "dayMap" && next < maps.size())
+            model.OnDayMap(maps[next++]);
+    }
+    return model.hourCellColor(1, 11) == search::kCellCyan;
+}
+
+TEST(RemoteSearch, DaySearchIsReportedBeforeAnyReplyToIt)
+{
+    RecorderSim sim(searchConfig());
+    ASSERT_TRUE(sim.start());
+    SessionRig rig;
+    ASSERT_EQ(rig.session->Login(loginFor(sim, "admin", "1234"), kEmptyDate),
+              SearchLoginResult::Started);
+    ASSERT_TRUE(rig.listener.waitFor("dayMap", 1));
+    EXPECT_FALSE(hourMapShowsTheExampleDay(rig.listener));
+
+    // The window's thread may be held up between the search and its report
+    // (a busy machine) while the recorder answers and the receiver reports
+    // the reply. Here the report waits for that whenever the request is
+    // already out.
+    bool requestOutBeforeReport = false;
+    rig.listener.whenDaySearch = [&] {
+        if (sim.waitForCommandCount(sim::CMD_SEARCH_DAY, 2, 500ms)) {
+            requestOutBeforeReport = true;
+            rig.listener.waitFor("dayMap", 2, 5s);
+        }
+    };
+    rig.session->SearchDay(kExampleDate); // the calendar, on the window's thread
+    ASSERT_TRUE(rig.listener.waitFor("dayMap", 2));
+    EXPECT_FALSE(requestOutBeforeReport);
+    EXPECT_TRUE(hourMapShowsTheExampleDay(rig.listener));
+}
+
+TEST(RemoteSearch, DayChosenBeforeTheOpeningsSearchWentOutIsTheOneSearched)
+{
+    RecorderSim sim(searchConfig());
+    ASSERT_TRUE(sim.start());
+    SessionRig rig;
+    // The user picks the example's day the moment the channels are open,
+    // before the window's own search of the calendar's date has gone out.
+    rig.listener.whenOpened = [&] { rig.session->SearchDay(kExampleDate); };
+    ASSERT_EQ(rig.session->Login(loginFor(sim, "admin", "1234"), kEmptyDate),
+              SearchLoginResult::Started);
+    ASSERT_TRUE(rig.listener.waitFor("dayMap", 1));
+    EXPECT_FALSE(sim.waitForCommandCount(sim::CMD_SEARCH_DAY, 2, 300ms));
+    const std::vector<ReceivedMessage> searches = messagesWith(sim, sim::CMD_SEARCH_DAY);
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].body, words({2012, 3, 5}));
+    EXPECT_EQ(rig.listener.count("daySearch 2012-3-5"), 1u);
+    EXPECT_TRUE(hourMapShowsTheExampleDay(rig.listener));
+}
+
 TEST(RemoteSearch, NonAdministratorsHiddenChannelsGetNoRequestAndTheCaseOfAdminCounts)
 {
     RecorderConfig config = searchConfig();
@@ -275,8 +341,9 @@ TEST(RemoteSearch, NonAdministratorsHiddenChannelsGetNoRequestAndTheCaseOfAdminC
     config.accounts.push_back({"Admin", "1234", sim::makeUserRights(false, true, false, 0, 0x2)});
     RecorderSim sim(config);
     ASSERT_TRUE(sim.start());
+    test::TempDir records;
     SessionRig rig;
-    open(rig, sim, "Admin", "1234");
+    open(rig, sim, "Admin", "1234", records.path().string() + "/");
     EXPECT_FALSE(rig.listener.info().administrator);
     EXPECT_TRUE(rig.listener.info().hidden[1]);
     EXPECT_EQ(sim.countOf(sim::CMD_GET_USER_RIGHTS), 1u);
@@ -286,6 +353,26 @@ TEST(RemoteSearch, NonAdministratorsHiddenChannelsGetNoRequestAndTheCaseOfAdminC
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(sim.streamLog().playbackTokenTimes(2).size(), 0u);
     EXPECT_TRUE(rig.sinks[1]->pictures().empty());
+
+    // A download ends although the hidden channel never asks for a block;
+    // the channels the user sees get their whole range, the hidden one no file.
+    rig.session->Disconnect();
+    open(rig, sim, "Admin", "1234", records.path().string() + "/");
+    ASSERT_EQ(rig.session->StartDownload({kExampleDate, {10, 20, 0}, {10, 22, 59}}),
+              DownloadStartResult::Queued);
+    ASSERT_TRUE(rig.listener.waitFor("downloadEnded", 1, 60s));
+    const auto folder = records.path() / "20120305102000";
+    for (const int c : {1, 3, 4}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%02dCAMERA_REMOTE_BACKUP", c);
+        // A block on its way when the end came is still written.
+        EXPECT_TRUE(test::waitFor([&] {
+            CMPEG4FileIdx index;
+            index.Build(folder / name);
+            return index.GetEntries().size() == 3u * 5u;
+        }, 10s)) << c;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "02CAMERA_REMOTE_BACKUP"));
 }
 
 TEST(RemoteSearch, EventsOnlyWriteLogLines)

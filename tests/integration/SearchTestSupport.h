@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,6 +95,8 @@ public:
     void channelsOpened(const SearchSessionInfo& info) override
     {
         add("opened", [&] { m_info = info; });
+        if (whenOpened)
+            whenOpened();
     }
     void channelOpenFailed(int channel, SearchConnectFailure) override
     {
@@ -101,12 +104,17 @@ public:
     }
     void daySearchSent(SearchDate date) override
     {
+        if (whenDaySearch)
+            whenDaySearch();
         add("daySearch " + std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
             std::to_string(date.day));
     }
     void dayMapArrived(std::vector<uint8_t> body) override
     {
-        add("dayMap", [&] { m_dayMap = std::move(body); });
+        add("dayMap", [&] {
+            m_dayMaps.push_back(body);
+            m_dayMap = std::move(body);
+        });
     }
     void searchHoursArrived(std::vector<uint8_t>) override { add("hours"); }
     void searchMinutesArrived(std::vector<uint8_t>) override { add("minutes"); }
@@ -144,6 +152,18 @@ public:
         std::lock_guard lock(m_mutex);
         return m_dayMap;
     }
+    // Every day map body, in the order of arrival.
+    std::vector<std::vector<uint8_t>> dayMaps() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_dayMaps;
+    }
+
+    // Called on the session's thread at the end of channelsOpened and at the
+    // start of daySearchSent (before the call is kept, as a window's thread
+    // held up before it posts); set while no session thread reports.
+    std::function<void()> whenOpened;
+    std::function<void()> whenDaySearch;
 
 private:
     template <class F = void (*)()> void add(const std::string& event, F&& keep = [] {})
@@ -157,6 +177,7 @@ private:
     std::vector<std::string> m_events;
     SearchSessionInfo m_info;
     std::vector<uint8_t> m_dayMap;
+    std::vector<std::vector<uint8_t>> m_dayMaps;
 };
 
 // What a login copies from the main window, for an account of the simulator.

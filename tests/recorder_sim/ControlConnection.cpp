@@ -312,6 +312,12 @@ bool ControlConnection::onLogin(const Bytes& body, const RecorderConfig& config)
     // Marked logged in before the answer goes out, under the send lock: an event
     // sent from another thread then follows the answer and never precedes it, and
     // a client that has read the answer can count on the login being known.
+    m_hiddenChannels.clear();
+    if (account->userId != "admin")
+        for (int channel = 1; channel <= 16; ++channel)
+            if (static_cast<size_t>(4 + channel) <= account->rights.size() &&
+                account->rights[static_cast<size_t>(3 + channel)] != 0)
+                m_hiddenChannels.insert(channel);
     std::lock_guard lock(m_sendMutex);
     m_loggedIn = true;
     // A new viewer session streams every channel in full frames until it says otherwise.
@@ -339,9 +345,11 @@ bool ControlConnection::onSearch(const ReceivedMessage& message, const RecorderC
     case CMD_PLAYBACK_START: {
         if (config.search.refusePlaybackStart || body.size() < 28)
             return send(RSP_PLAYBACK_START_FAILED);
+        // The channels that take part: open now and visible to the user.
         std::set<int> open;
         for (int channel = 1; channel <= 16; ++channel)
-            if (m_state.streamLog().openConnections(channel) > 0)
+            if (m_state.streamLog().openConnections(channel) > 0 &&
+                m_hiddenChannels.count(channel) == 0)
                 open.insert(channel);
         m_state.playback().start(m_number, requestedSeconds(body.data() + 4, utc), open);
         return true;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -77,6 +78,9 @@ private:
     std::vector<SimMessage> m_group;
     bool m_cameraIdsRequested = false;
     int m_received = 0;
+    // Channels the logged-in user may not see (from the account's rights;
+    // "admin" sees every channel): their blocks are never asked for.
+    std::set<int> m_hiddenChannels;
     int m_settingsRequests = 0;
 };
 

@@ -3,10 +3,11 @@
 // ends and stops it) and the stream connections (which send its blocks).
 // Every start or stop begins a new generation; a stream connection that sees
 // a new generation starts its blocks again from the start time. A download
-// (an end set) is over when every channel whose stream connection was open at
-// the start (or, without any, every channel that asked) has passed the end;
-// the control connection that started it then hears once. A channel that
-// never asks (hidden from the user) therefore keeps the download running.
+// (an end set) is over when every channel that takes part (whose stream
+// connection was open at the start and that the starting user may see; or,
+// without any, every channel that asked) has passed the end; the control
+// connection that started it then hears once. Channels hidden from the user
+// never ask, so they are left out from the start.
 // Thread-safe.
 
 #include <cstdint>
@@ -28,7 +29,8 @@ public:
     };
 
     Session current() const;
-    // `open`: the channels whose stream connection is open at the start.
+    // `open`: the channels that take part (stream connection open at the
+    // start, visible to the user who started it).
     void start(int connection, uint32_t startSeconds, std::set<int> open = {});
     void setEnd(uint32_t endSeconds);
     void stop();

@@ -84,6 +84,7 @@ bool StreamConnection::readTokens(size_t& credits, Bytes& pending)
             at += kToken.size();
         } else if (std::equal(kPlaybackToken.begin(), kPlaybackToken.end(), from)) {
             ++m_playbackCredits;
+            ++m_playbackRequests;
             m_state.streamLog().playbackTokenReceived(m_channel);
             m_state.playback().joined(m_channel, m_state.playback().current().generation);
             at += kPlaybackToken.size();
@@ -116,7 +117,7 @@ bool StreamConnection::servePlayback(StreamSource& source, const StreamSettings&
                           : static_cast<uint32_t>(m_playbackMicros / 1000000));
     if (session.endSeconds && seconds > *session.endSeconds) {
         m_playbackCredits = 0;
-        if (!m_passedEnd) {
+        if (!m_passedEnd && m_playbackRequests > m_requestsAtLastBlock) {
             m_passedEnd = true;
             m_state.playback().passedEnd(m_channel, m_generation);
         }
@@ -129,6 +130,7 @@ bool StreamConnection::servePlayback(StreamSource& source, const StreamSettings&
     m_state.streamLog().playbackBlockSent(m_channel, block, settings.keepSentBlocks);
     --m_playbackCredits;
     ++m_playbackBlocks;
+    m_requestsAtLastBlock = m_playbackRequests;
     m_playbackMicros += static_cast<uint64_t>(source.lastBlockDuration().count());
     return true;
 }

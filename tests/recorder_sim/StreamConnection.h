@@ -68,6 +68,11 @@ private:
     uint64_t m_playbackBlocks = 0;
     uint64_t m_playbackMicros = 0;
     bool m_passedEnd = false;
+    // Playback requests received, and their count when the last block went
+    // out: a channel has passed a download's end only once the client asked
+    // again after its last block (a request sent earlier says nothing of it).
+    uint64_t m_playbackRequests = 0;
+    uint64_t m_requestsAtLastBlock = 0;
 };
 
 } // namespace dvr::sim

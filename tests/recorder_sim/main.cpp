@@ -444,6 +444,9 @@ int main(int argc, char** argv)
         }
     }
 
+    // A reader that closed our standard output must not end the recorder: the
+    // text log's lines are then lost, nothing else.
+    std::signal(SIGPIPE, SIG_IGN);
     // The threads of the simulator inherit this mask; the main thread takes the
     // signals with sigtimedwait.
     sigset_t signals;

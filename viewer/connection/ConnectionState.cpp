@@ -62,12 +62,6 @@ void ConnectionState::healthWindowClosed()
     m_healthShown.store(false);
 }
 
-std::string ConnectionState::logText() const
-{
-    std::lock_guard lock(m_logMutex);
-    return m_logText;
-}
-
 uint8_t ConnectionState::eventIcon(int channel) const
 {
     if (channel < 1 || channel > 16)

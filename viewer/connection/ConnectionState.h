@@ -1,9 +1,9 @@
 #pragma once
 // What the main window's recorder connection knows and the window, its dialogs
 // and the stream threads read: the connection flags, the login results, the
-// settings mirror, the health report, the log text and the event icons. The
-// alarm and motion pop-ups are the window's own (EventPopups): the receiver
-// posts each event's values to it.
+// settings mirror, the health report and the event icons. The alarm and
+// motion pop-ups (EventPopups) and the log text with the log view's shown flag
+// (LogViewState) are the window's own: the receiver posts values to it.
 //
 // Every field is either atomic or behind a mutex; the accessors hand out
 // copies. Who writes what:
@@ -12,13 +12,13 @@
 //       - RecorderConnection: Connect/Reconnect/Disconnect on the UI thread, the
 //         login chain on the receiver thread
 //   DvrSettings     - receiver (replies), UI thread (the setup pages: editSettings)
-//   setup complete, answer pending, health, log text
+//   setup complete, answer pending, health
 //       - receiver sets; UI thread takes or clears
 //   event icons
 //       - receiver sets; UI thread clears (one-channel layout)
-//   searching, health shown/received, log view shown
-//       - UI thread; the receiver reads them (and sets the shown flags)
-// Texts from the recorder (log text, version texts) are plain text.
+//   searching, health shown/received
+//       - UI thread; the receiver reads them (and sets the shown flag)
+// Texts from the recorder (version texts) are plain text.
 
 #include "viewer/connection/DispatchRules.h"
 #include "viewer/protocol/DvrInfo.h"
@@ -90,11 +90,6 @@ public:
     // The health window was closed: clears the received and shown flags.
     void healthWindowClosed();
 
-    // --- log text ---
-    std::string logText() const;
-    bool logViewShown() const { return m_logViewShown.load(); }
-    void logViewClosed() { m_logViewShown.store(false); }
-
     // --- events ---
     // Icon code of channel c (1..16): 0 none, 1 alarm, 2 motion, 3 both.
     uint8_t eventIcon(int channel) const;
@@ -135,10 +130,6 @@ private:
     HealthReport m_health;
     std::atomic<bool> m_healthReceived{false};
     std::atomic<bool> m_healthShown{false};
-
-    mutable std::mutex m_logMutex; // guards m_logText
-    std::string m_logText;
-    std::atomic<bool> m_logViewShown{false};
 
     mutable std::mutex m_eventMutex; // guards m_eventIcons
     EventIcons m_eventIcons{};

@@ -45,9 +45,9 @@ public:
     virtual void playEventSound(int waveResource) = 0;
     // Shows the health window topmost and starts its 1-second refresh.
     virtual void showHealthWindow() = 0;
-    // Shows the log view topmost and starts its refresh, unless the remote
-    // search owns the recorder.
-    virtual void showLogView() = 0;
+    // The recorder's log text (RSP_LOG_TEXT up to its first zero byte, as
+    // bytes): the window keeps it and shows the log view when it is hidden.
+    virtual void logTextArrived(const std::string& text) = 0;
     // Copies the data into the controls (WM_APP_UPDATE_DATA).
     virtual void refreshControls() = 0;
     // Sets the channel boxes from the visible panes, at the opening of the live view.

@@ -207,13 +207,8 @@ void ControlReceiver::onHealth(std::span<const uint8_t> body)
 
 void ControlReceiver::onLogText(std::span<const uint8_t> body)
 {
-    ConnectionState& state = m_connection.m_state;
-    {
-        std::lock_guard lock(state.m_logMutex);
-        state.m_logText = logTextFromBody(body);
-    }
-    if (!state.m_logViewShown.exchange(true))
-        m_connection.m_view.showLogView();
+    // The window owns the text and the view's shown flag.
+    m_connection.m_view.logTextArrived(logTextFromBody(body));
 }
 
 void ControlReceiver::showFailedCode()

@@ -12,8 +12,16 @@ std::span<uint8_t> MessageDecoder::readBuffer()
     case State::Header:
         return std::span<uint8_t>(m_headerBytes).subspan(m_headerHave);
     case State::Body: {
-        const std::size_t missing = m_body.size() - m_bodyHave;
-        return std::span<uint8_t>(m_body).subspan(m_bodyHave, std::min(missing, kMaxPiece));
+        const std::size_t piece = std::min(m_bodyLength - m_bodyHave, kMaxPiece);
+        // The body grows with what arrives, so a header whose length the
+        // bytes behind it never fill costs no more than they do.
+        const std::size_t need = m_bodyHave + piece;
+        if (m_body.size() < need) {
+            if (m_body.capacity() < need)
+                m_body.reserve(std::min(m_bodyLength, std::max(2 * m_body.capacity(), need)));
+            m_body.resize(need);
+        }
+        return std::span<uint8_t>(m_body).subspan(m_bodyHave, piece);
     }
     case State::Ready:
     case State::Failed:
@@ -31,9 +39,10 @@ DecodeStatus MessageDecoder::commit(std::size_t n)
             return DecodeStatus::NeedMore;
         return afterHeader();
     case State::Body:
-        m_bodyHave += std::min(n, std::min(m_body.size() - m_bodyHave, kMaxPiece));
-        if (m_bodyHave < m_body.size())
+        m_bodyHave += std::min(n, std::min(m_bodyLength - m_bodyHave, kMaxPiece));
+        if (m_bodyHave < m_bodyLength)
             return DecodeStatus::NeedMore;
+        m_body.resize(m_bodyLength);
         m_state = State::Ready;
         return DecodeStatus::MessageReady;
     case State::Ready:
@@ -51,9 +60,10 @@ DecodeStatus MessageDecoder::afterHeader()
         m_state = State::Failed;
         return DecodeStatus::BodyTooLarge;
     }
-    m_body.assign(m_header.bodyBytes(), 0);
+    m_body.clear();
+    m_bodyLength = m_header.bodyBytes();
     m_bodyHave = 0;
-    if (m_body.empty()) {
+    if (m_bodyLength == 0) {
         m_state = State::Ready;
         return DecodeStatus::MessageReady;
     }
@@ -86,6 +96,7 @@ Message MessageDecoder::takeMessage()
     message.code = m_header.code;
     message.body = std::move(m_body);
     m_body.clear();
+    m_bodyLength = 0;
     m_bodyHave = 0;
     m_headerHave = 0;
     m_state = State::Header;
@@ -98,6 +109,7 @@ void MessageDecoder::reset()
     m_headerHave = 0;
     m_header = CommandHeader();
     m_body.clear();
+    m_bodyLength = 0;
     m_bodyHave = 0;
 }
 

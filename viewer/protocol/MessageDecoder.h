@@ -66,7 +66,8 @@ private:
     std::array<uint8_t, CommandHeader::kSize> m_headerBytes{};
     std::size_t m_headerHave = 0;
     CommandHeader m_header;
-    std::vector<uint8_t> m_body;
+    std::vector<uint8_t> m_body; // grows with the bytes read
+    std::size_t m_bodyLength = 0; // the header's
     std::size_t m_bodyHave = 0;
 };
 

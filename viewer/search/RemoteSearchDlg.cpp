@@ -32,15 +32,8 @@ namespace search = dvr::search;
 
 constexpr const char* kCaption = "Remote Search";
 
-QPixmap picture(int id)
-{
-    return QPixmap::fromImage(dvr::ui::skinPicture(SkinSet::Viewer, id));
-}
-
-QRect toQRect(const dvr::skin::Rect& r)
-{
-    return {r.x, r.y, r.width, r.height};
-}
+using dvr::ui::toQRect;
+using dvr::ui::viewerPixmap;
 
 // Hour map: a header column for "CH %02d", 24 hour columns, a header row and
 // 16 channel rows; the rows scroll inside the hour map's place.
@@ -90,9 +83,9 @@ RemoteSearchDlg::~RemoteSearchDlg()
 
 void RemoteSearchDlg::LoadSkin()
 {
-    m_skinNormal = picture(ids::SearchNormal);
-    m_skinPressed = picture(ids::SearchPressed);
-    m_skinLit = picture(ids::SearchLit);
+    m_skinNormal = viewerPixmap(ids::SearchNormal);
+    m_skinPressed = viewerPixmap(ids::SearchPressed);
+    m_skinLit = viewerPixmap(ids::SearchLit);
     m_skin = new dvr::ui::SkinnedWindow(this, QString::fromLatin1(kCaption), m_skinNormal,
                                         dvr::ui::skinPicture(SkinSet::Viewer, ids::SkinMask));
     m_skin->SwallowEnterAndEscape(true);
@@ -135,8 +128,8 @@ QLabel* RemoteSearchDlg::AddText(int id, int x, int y, int width, int height, co
 void RemoteSearchDlg::CreateControls()
 {
     m_downloadBox = new dvr::ui::SkinCheckBox(QStringLiteral("DOWNLOAD"), this);
-    const QPixmap face = picture(ids::DownloadNormal);
-    m_downloadBox->SetBitmaps(face, picture(ids::DownloadPressed), face, face, face,
+    const QPixmap face = viewerPixmap(ids::DownloadNormal);
+    m_downloadBox->SetBitmaps(face, viewerPixmap(ids::DownloadPressed), face, face, face,
                               dvr::ui::skinPicture(SkinSet::Viewer, ids::DownloadMask));
     m_downloadBox->setGeometry(toQRect(layout::SearchDownloadBox));
     connect(m_downloadBox, &dvr::ui::SkinCheckBox::clicked, this, &RemoteSearchDlg::OnDownload);

@@ -18,15 +18,8 @@ namespace ids = dvr::res::viewer;
 namespace layout = dvr::skin::viewer;
 using dvr::ui::SkinSet;
 
-QPixmap picture(int id)
-{
-    return QPixmap::fromImage(dvr::ui::skinPicture(SkinSet::Viewer, id));
-}
-
-QRect toQRect(const dvr::skin::Rect& r)
-{
-    return {r.x, r.y, r.width, r.height};
-}
+using dvr::ui::toQRect;
+using dvr::ui::viewerPixmap;
 
 QLabel* makeText(const dvr::skin::Rect& place, const QString& name, QWidget* parent)
 {
@@ -57,7 +50,7 @@ CHealth::CHealth(dvr::ConnectionState& state, std::function<void()> stopHealthPo
       m_timers([this](int id) { OnTimer(id); }, this)
 {
     setObjectName(QStringLiteral("Health"));
-    const QPixmap background = picture(ids::HealthNormal);
+    const QPixmap background = viewerPixmap(ids::HealthNormal);
     m_skin = new dvr::ui::SkinnedWindow(this, QStringLiteral("Health"), background,
                                         dvr::ui::skinPicture(SkinSet::Viewer, ids::HealthMask));
     m_skin->SwallowEnterAndEscape(true);
@@ -67,7 +60,7 @@ CHealth::CHealth(dvr::ConnectionState& state, std::function<void()> stopHealthPo
     const dvr::skin::ButtonPlace& close = layout::HealthClose;
     m_close = new CSkinButton(QString::fromLatin1(close.text), this);
     m_close->setAccessibleName(QString::fromLatin1(close.text));
-    m_close->SetBitmaps(background, picture(ids::HealthPressed), picture(ids::HealthLit));
+    m_close->SetBitmaps(background, viewerPixmap(ids::HealthPressed), viewerPixmap(ids::HealthLit));
     m_close->SetPlacement(close.rect.x, close.rect.y, close.rect.width, close.rect.height);
     connect(m_close, &CSkinButton::clicked, this, &CHealth::OnCloseButton);
 

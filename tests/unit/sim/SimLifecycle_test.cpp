@@ -313,6 +313,24 @@ TEST(SimProgram, LogFilesAnswerTheLogRequestsAndTheTextLogIsPrinted)
     EXPECT_TRUE(program.terminate());
 }
 
+TEST(SimProgram, AClosedOutputDoesNotEndIt)
+{
+    ProgramRun program;
+    ASSERT_TRUE(program.start({}));
+    std::fclose(program.out);
+    program.out = nullptr;
+    RawClient client(static_cast<uint16_t>(program.control));
+    ASSERT_TRUE(client.login());
+    ASSERT_TRUE(client.send(frame(code::viewFullFrame, word(0))));
+    // Its line goes out at the next tick of its loop (20 ms).
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(client.send(frame(code::getLog)));
+    const auto reply = client.readMessage();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->code, code::logText);
+    EXPECT_TRUE(program.terminate());
+}
+
 TEST(SimProgram, AMissingLogFileIsRefused)
 {
     const std::string command =

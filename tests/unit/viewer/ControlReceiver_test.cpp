@@ -53,10 +53,16 @@ protected:
     {
         const std::string marker = "sync " + std::to_string(++m_syncs);
         ASSERT_TRUE(peer.send(RSP_LOG_TEXT, text(marker)));
-        ASSERT_TRUE(dvr::test::waitFor([&] { return connection.state().logText() == marker; }));
+        ASSERT_TRUE(view.waitForCall("logtext:" + marker));
     }
 
-    std::vector<std::string> callsSince(size_t from) const { return view.callsFrom(from); }
+    // The calls since `from`, without the log texts of sync().
+    std::vector<std::string> callsSince(size_t from) const
+    {
+        std::vector<std::string> calls = view.callsFrom(from);
+        std::erase_if(calls, [](const std::string& c) { return c.starts_with("logtext:sync "); });
+        return calls;
+    }
 
     ScriptedRecorder peer;
     FakeConnectionView view;
@@ -67,6 +73,7 @@ protected:
 TEST_F(Receiver, BrokenFramingFromTheRecorder)
 {
     const dvr::ConnectionState& state = connection.state();
+    const std::size_t mark = view.size();
     Bytes headerOnlySync = wireMessage(RSP_LOG_TEXT, text("sync"));
     std::fill(headerOnlySync.begin(), headerOnlySync.begin() + 8, 0);
     dvr::test::storeLE32(headerOnlySync, 12, RSP_LOG_TEXT); // complement wrong too
@@ -118,10 +125,17 @@ TEST_F(Receiver, BrokenFramingFromTheRecorder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.send());
-        ASSERT_TRUE(dvr::test::waitFor([&] { return state.logText() == c.logText; }))
-            << state.logText().substr(0, 40);
+        ASSERT_TRUE(view.waitForCall("logtext:" + c.logText));
     }
-    EXPECT_EQ(view.count("logview"), 1u);
+    // The log texts of the cases in order, besides the empty ones of the zero
+    // and negative lengths; nothing from the broken pieces.
+    std::vector<std::string> texts;
+    for (const std::string& call : view.callsFrom(mark))
+        if (call != "logtext:")
+            texts.push_back(call);
+    ASSERT_EQ(texts.size(), std::size(cases));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], "logtext:" + cases[i].logText);
     EXPECT_TRUE(state.connected());
     EXPECT_FALSE(peer.latestClosed());
 }
@@ -163,7 +177,7 @@ TEST_F(Receiver, OversizeLengthsEndTheConnection)
         ASSERT_TRUE(recorder.sendRaw(join({wireMessage(RSP_LOG_TEXT, text("big"), length),
                                            wireMessage(RSP_LOG_TEXT, text("never"))})));
         EXPECT_TRUE(recorder.waitForClosed());
-        EXPECT_NE(other.state().logText(), "never");
+        EXPECT_FALSE(calls.has("logtext:never"));
         // While open, the window keeps its state until the user disconnects.
         EXPECT_TRUE(other.state().connected());
         EXPECT_FALSE(calls.has("box:Connect Fail."));
@@ -304,16 +318,18 @@ TEST_F(Receiver, SettingsArriveIntoTheMirrorAndOpenTheSetupOnlyWhenAsked)
     EXPECT_FALSE(state.takeSetupComplete()) << "only one end per request";
 }
 
-TEST_F(Receiver, LogTextShowsTheViewOnceUntilItCloses)
+TEST_F(Receiver, EveryLogTextGoesToTheWindowAsItsValue)
 {
-    dvr::ConnectionState& state = connection.state();
-    ASSERT_TRUE(peer.send(RSP_LOG_TEXT, text("first")));
+    // The window decides what a text does to its view; the receiver keeps
+    // nothing of it.
+    const std::size_t mark = view.size();
+    ASSERT_TRUE(peer.send(RSP_LOG_TEXT, text("first\r\nline")));
     ASSERT_TRUE(peer.send(RSP_LOG_TEXT, text("second")));
-    ASSERT_TRUE(dvr::test::waitFor([&] { return state.logText() == "second"; }));
-    EXPECT_EQ(view.count("logview"), 1u);
-    state.logViewClosed();
-    ASSERT_TRUE(peer.send(RSP_LOG_TEXT, text("third")));
-    EXPECT_TRUE(view.waitForCall("logview", 2));
+    ASSERT_TRUE(peer.send(RSP_LOG_TEXT, Bytes{0xB0, 0xFF, 0, 'x'}));
+    ASSERT_TRUE(view.waitForCall("logtext:\xB0\xFF"));
+    EXPECT_EQ(view.callsFrom(mark), (std::vector<std::string>{"logtext:first\r\nline",
+                                                              "logtext:second",
+                                                              "logtext:\xB0\xFF"}));
 }
 
 } // namespace

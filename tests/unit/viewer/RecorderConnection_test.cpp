@@ -541,7 +541,7 @@ TEST_F(Connection, LoginRepliesAfterTheHandOverChangeNothing)
     ASSERT_TRUE(peer.send(RSP_DVR_INFO, dvr::test::dvrInfoBody(22, "9.9.9")));
     ASSERT_TRUE(peer.send(RSP_LOGIN_FAILED));
     ASSERT_TRUE(peer.send(RSP_LOG_TEXT, {'o', 'k', 0}));
-    ASSERT_TRUE(view.waitForCall("logview"));
+    ASSERT_TRUE(view.waitForCall("logtext:ok"));
     EXPECT_EQ(hooks.count("open:4"), 1u);
     EXPECT_EQ(connection.state().channelCount(), 4);
     EXPECT_TRUE(connection.state().connecting());

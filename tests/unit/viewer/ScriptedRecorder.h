@@ -222,6 +222,26 @@ public:
             connection->socket->shutdown();
     }
 
+    // Joins the readers of the connections that have ended and forgets them
+    // and everything received, so a recorder that serves many connections one
+    // after another (a fuzz run's) stays small. Connections still open stay.
+    void forgetEnded()
+    {
+        std::vector<std::shared_ptr<Connection>> ended;
+        {
+            std::lock_guard lock(m_mutex);
+            auto open = std::stable_partition(m_connections.begin(), m_connections.end(),
+                                              [](const auto& c) { return !c->closed.load(); });
+            ended.assign(open, m_connections.end());
+            m_connections.erase(open, m_connections.end());
+            m_received.clear();
+        }
+        for (auto& connection : ended) {
+            if (connection->reader.joinable())
+                connection->reader.join();
+        }
+    }
+
 private:
     struct Connection {
         int number = 0;

@@ -31,8 +31,9 @@ public:
     // A stream socket could not be connected during the opening (channel 1..N):
     // show the box, then run CLOSE (RemoteSearchSession::Close) as the button does.
     virtual void channelOpenFailed(int channel, SearchConnectFailure failure) = 0;
-    // CMD_SEARCH_DAY went out for `date`, from SearchDay or from the opening:
-    // both grids black, the title text empty.
+    // CMD_SEARCH_DAY goes out for `date`, from SearchDay or from the opening:
+    // both grids black, the title text empty. Called just before the request
+    // is sent, so every reply to it is reported after this call.
     virtual void daySearchSent(SearchDate date) = 0;
     // RSP_DAY_MAP, RSP_SEARCH_HOURS, RSP_SEARCH_MINUTES: the bodies as received
     // (at most SearchTiming::maxControlBody bytes; the window cuts or pads).

@@ -85,6 +85,8 @@ struct RemoteSearchSession::Impl {
 
     // --- day search, PLAY, DOWNLOAD ---
     void searchDay(SearchDate date);
+    void firstSearch(); // the opening's own day search
+    void searchDayLocked(SearchDate date); // under m_searchMutex
     void queue(std::function<void()> job);
     void commandLoop();
     void cancelCommands();
@@ -105,7 +107,15 @@ struct RemoteSearchSession::Impl {
     // login runs; read by those threads.
     SearchLogin m_login;
     std::string m_address;
-    SearchDate m_firstSearch;
+
+    // Day searches go out one at a time, each reported to the listener before
+    // it is sent, so that the window hears of a search before any reply to it.
+    // A day chosen before the opening's own search went out replaces that
+    // search's date (it would otherwise go out first and be answered first,
+    // then blanked by the opening's search of the calendar's date).
+    std::mutex m_searchMutex;
+    SearchDate m_firstSearch;        // under m_searchMutex
+    bool m_firstSearchSent = false;  // under m_searchMutex
 
     mutable std::mutex m_slotMutex;
     std::array<std::unique_ptr<net::TcpSocket>, 17> m_sockets; // [0] control, [1..16] streams
@@ -216,7 +226,11 @@ SearchLoginResult RemoteSearchSession::Impl::login(const SearchLogin& login, Sea
     m_connected = false;
     m_channelCount = 0;
     m_login = login;
-    m_firstSearch = date;
+    {
+        std::lock_guard lock(m_searchMutex);
+        m_firstSearch = date;
+        m_firstSearchSent = false;
+    }
     m_address = net::resolveHostText(login.connection.host);
     const auto peer = net::Endpoint::parse(
         m_address, static_cast<uint16_t>(login.connection.basePort + kControlPortOffset));
@@ -410,8 +424,12 @@ void RemoteSearchSession::Impl::openChannels()
         if (peer)
             connected = net::TcpSocket::connect(*peer, m_timing.connectLimit);
         if (!connected) {
-            if (c > 1)
+            if (c > 1) {
+                // Searches the user asks for go out as asked from now on.
+                std::lock_guard lock(m_searchMutex);
+                m_firstSearchSent = true;
                 m_connected = true;
+            }
             if (m_setup.listener)
                 m_setup.listener->channelOpenFailed(c, SearchConnectFailure::ConnectFail);
             return;
@@ -438,7 +456,7 @@ void RemoteSearchSession::Impl::openChannels()
         info.entryName = m_login.connection.entryName;
         m_setup.listener->channelsOpened(info);
     }
-    searchDay(m_firstSearch);
+    firstSearch();
 }
 
 void RemoteSearchSession::Impl::writeEventLine(EventKind kind, std::span<const uint8_t> body)
@@ -570,7 +588,24 @@ void RemoteSearchSession::Impl::downloadBranch(int channel, std::span<const uint
 
 // ---------------------------------------------------------------- commands
 
+void RemoteSearchSession::Impl::firstSearch()
+{
+    std::lock_guard lock(m_searchMutex);
+    m_firstSearchSent = true;
+    searchDayLocked(m_firstSearch);
+}
+
 void RemoteSearchSession::Impl::searchDay(SearchDate date)
+{
+    std::lock_guard lock(m_searchMutex);
+    if (!m_firstSearchSent) {
+        m_firstSearch = date;
+        return;
+    }
+    searchDayLocked(date);
+}
+
+void RemoteSearchSession::Impl::searchDayLocked(SearchDate date)
 {
     const int n = m_channelCount;
     for (int c = 1; c <= n; ++c)
@@ -579,9 +614,10 @@ void RemoteSearchSession::Impl::searchDay(SearchDate date)
     request.year = static_cast<uint32_t>(date.year);
     request.month = static_cast<uint32_t>(date.month);
     request.day = static_cast<uint32_t>(date.day);
-    sendControl(daySearchCommand(request));
+    // Told first: a reply may come in before sendControl returns.
     if (m_setup.listener)
         m_setup.listener->daySearchSent(date);
+    sendControl(daySearchCommand(request));
 }
 
 void RemoteSearchSession::Impl::queue(std::function<void()> job)

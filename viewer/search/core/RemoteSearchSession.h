@@ -95,7 +95,8 @@ public:
     // searches `date` (the calendar's selection).
     SearchLoginResult Login(const SearchLogin& login, SearchDate date);
     // While connected: the requested flags of channels 1..N cleared, then
-    // CMD_SEARCH_DAY for `date` (listener: daySearchSent).
+    // CMD_SEARCH_DAY for `date` (listener: daySearchSent). Before the
+    // opening's own day search has gone out, `date` replaces its date.
     void SearchDay(SearchDate date);
     // PLAY: while connected and no download runs. STOP, gap, START (mask 0xFFFF,
     // the date and start, second 0), gap, a block request on every channel,
