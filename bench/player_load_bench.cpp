@@ -24,8 +24,8 @@
 //                same stream in the same run: FFmpeg's decode alone (of the key
 //                frames alone at speed 8, which shows only those), the luma
 //                copy with the comb deinterlace, xvidcore's conversion to BGRA,
-//                and (for each painted picture) FFmpeg's bilinear scale of the
-//                704 x 576 picture to the pane, which the paint makes
+//                and (for each painted picture) the stretch of the 704 x 576
+//                picture to the pane that the paint makes (Qt's smooth scaling)
 //   ratio        CPU time over the sum of the floors of every presented and
 //                painted picture
 //   cores        process CPU time over wall time; rss at the end of the run
@@ -35,9 +35,9 @@
 // are the figures to judge by.
 
 #include "bench/BenchDecoder.h"
+#include "bench/BenchEventLoop.h"
 #include "bench/BenchLoad.h"
 #include "bench/BenchMain.h"
-#include "media/BgraScaler.h"
 #include "media/Yv12Converter.h"
 #include "media/widgets/CChildWindow.h"
 #include "platform/ui/CSkinButton.h"
@@ -55,8 +55,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QImage>
 
 #include <algorithm>
 #include <array>
@@ -127,11 +126,7 @@ Floors measureFloors(const std::vector<dvr::test::EncodedFrame>& frames, QSize p
     const dvr::player::DeinterlaceFunction deinterlace = dvr::player::DefaultPlayerDeinterlace();
     std::vector<uint8_t> luma;
     std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
-    std::vector<uint8_t> cell(static_cast<size_t>(pane16.width()) * pane16.height() * 4);
-    std::vector<uint8_t> single(static_cast<size_t>(pane1.width()) * pane1.height() * 4);
     dvr::Yv12Converter converter;
-    dvr::BgraScaler scaler16;
-    dvr::BgraScaler scaler1;
     double decode = 0, decodeKey = 0, deint = 0, convert = 0, scale16 = 0, scale1 = 0;
     int pictures = 0, keys = 0;
     for (int pass = 0; pass < kPasses; ++pass) {
@@ -163,12 +158,13 @@ Floors measureFloors(const std::vector<dvr::test::EncodedFrame>& frames, QSize p
             converter.Convert(planes, strides, frame->width, frame->height, bgra.data(), kWidth * 4);
             const double t3 = threadCpuSeconds();
             convert += t3 - t2;
-            scaler16.ScaleBgra(bgra.data(), kWidth * 4, kWidth, kHeight, cell.data(),
-                               pane16.width() * 4, pane16.width(), pane16.height());
+            const QImage picture(bgra.data(), kWidth, kHeight, kWidth * 4, QImage::Format_RGB32);
+            benchmark::DoNotOptimize(
+                picture.scaled(pane16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             const double t4 = threadCpuSeconds();
             scale16 += t4 - t3;
-            scaler1.ScaleBgra(bgra.data(), kWidth * 4, kWidth, kHeight, single.data(),
-                              pane1.width() * 4, pane1.width(), pane1.height());
+            benchmark::DoNotOptimize(
+                picture.scaled(pane1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             scale1 += threadCpuSeconds() - t4;
         }
     }
@@ -298,7 +294,7 @@ public:
                 m_window->Button(control::kFastForward)->click();
         const auto warmUp = run == FastSixteen ? 1s : 3s;
         const auto measured = run == FastSixteen ? 5s : 10s;
-        runEventLoop(warmUp);
+        dvr::bench::runEventLoop(warmUp);
 
         Figures f;
         f.shownPanes = one ? 1 : kChannels;
@@ -319,7 +315,7 @@ public:
                      static_cast<long long>(measured.count()), static_cast<int>(getpid()));
         const double cpu0 = dvr::bench::processCpuSeconds();
         const auto t0 = Clock::now();
-        runEventLoop(measured);
+        dvr::bench::runEventLoop(measured);
         f.cpu = dvr::bench::processCpuSeconds() - cpu0;
         f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         m_collect = false;
@@ -405,14 +401,6 @@ private:
     static bool processEventsUntil(const std::function<bool()>& done)
     {
         return dvr::test::processEventsUntil(done, 60s);
-    }
-
-    // The UI thread's own event loop, which sleeps until there is work.
-    static void runEventLoop(std::chrono::milliseconds span)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(span, &loop, &QEventLoop::quit);
-        loop.exec();
     }
 
     dvr::test::TempDir m_programDir;

@@ -4,7 +4,9 @@
 //    surface, against a plain sws_scale to the same size (the window's
 //    overhead is its lock and its back image);
 //  - PutYV12 at the picture's size, against sws_scale to BGRA at that size;
-//  - a put followed by a present (the hand-over to the UI thread).
+//  - a put followed by a present (the hand-over to the UI thread);
+//  - the paint's composition of a presented picture, without and with its
+//    caption line (what the caption costs the UI thread).
 
 #include "bench/BenchMain.h"
 #include "media/widgets/CChildWindow.h"
@@ -116,6 +118,24 @@ void BM_PutFrameAndPresent(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PutFrameAndPresent);
+
+// What the UI thread's paint composes for a presented picture of the
+// one-channel pane (766 x 574): the picture, then (arg 1) the caption line,
+// into an image of the pane's size as the backing store would receive it.
+void BM_ComposePresented(benchmark::State& state)
+{
+    const Picture picture;
+    const auto window = makeWindow(ChildWindowMode::Viewer, QSize(766, 574));
+    ChildOsd osd;
+    osd.showOsd = static_cast<int32_t>(state.range(0));
+    osd.channelNo = 1;
+    osd.text = "2024-05-01 12:34:56";
+    window->PutFrame(picture.planes, picture.strides, kWidth, kHeight);
+    window->Present(osd);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(window->GrabPresented());
+}
+BENCHMARK(BM_ComposePresented)->ArgName("caption")->Arg(0)->Arg(1);
 
 } // namespace
 

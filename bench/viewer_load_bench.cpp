@@ -9,6 +9,7 @@
 //   replaced     pictures presented but replaced before the UI thread painted them
 //   behind       frames real time would have shown that were not painted
 //   cpu/pic      the process's CPU time (getrusage, all threads) per painted picture
+//   ui/pic       of that, the UI thread's (event loop, painting, captions)
 //   floor/pic    the sum of the floors of the paths the picture took, measured on
 //                the same stream in the same run: FFmpeg's decode, the live
 //                deinterlace, FFmpeg's bilinear scale to the pane
@@ -20,6 +21,7 @@
 // The machine may be shared: CPU times and ratios are the figures to judge by.
 
 #include "bench/BenchDecoder.h"
+#include "bench/BenchEventLoop.h"
 #include "bench/BenchLoad.h"
 #include "bench/BenchMain.h"
 #include "media/BgraScaler.h"
@@ -40,7 +42,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -251,6 +252,7 @@ public:
         int channels = 0;
         uint64_t painted = 0, presented = 0, busy = 0;
         double cpu = 0;
+        double uiCpu = 0; // the UI thread's share (this thread runs its event loop)
         long rssKb = 0;
         std::vector<double> latencyMs;
         QSize pane;
@@ -260,7 +262,7 @@ public:
     {
         const int control = panes == 1 ? dvr::control::kOneChannel : dvr::control::kSixteenChannels;
         m_window->Button(control)->click();
-        run(kWarmUp);
+        dvr::bench::runEventLoop(kWarmUp);
         Figures f;
         f.channels = panes;
         f.pane = m_window->VideoWindow(0)->size();
@@ -276,9 +278,11 @@ public:
         std::fprintf(stderr, "bench_viewer_load: measuring the %d-pane layout for %lld s (pid %d)\n",
                      panes, static_cast<long long>(kMeasured.count()), static_cast<int>(getpid()));
         const double cpu0 = dvr::bench::processCpuSeconds();
+        const double ui0 = threadCpuSeconds();
         const auto t0 = Clock::now();
-        run(kMeasured);
+        dvr::bench::runEventLoop(kMeasured);
         f.cpu = dvr::bench::processCpuSeconds() - cpu0;
+        f.uiCpu = threadCpuSeconds() - ui0;
         f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         m_collect = false;
         for (int k = 0; k < kChannels; ++k) {
@@ -350,15 +354,6 @@ private:
         m_floors = measureFloors(camera->of(1), QSize(189, 141), QSize(766, 574));
     }
 
-    // The UI thread's own event loop, which sleeps until there is work (a loop
-    // of processEvents calls would spin and be counted as the viewer's work).
-    static void run(std::chrono::milliseconds span)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(span, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
     dvr::test::TempDir m_programDir;
     dvr::test::TempDir m_driveC;
     dvr::test::ScopedEnv m_programEnv;
@@ -399,6 +394,7 @@ void BM_ViewerLiveLoad(benchmark::State& state)
     state.counters["floor_ms/pic"] = floor;
     state.counters["ratio"] = cpuPerPicture / floor;
     state.counters["decode_ms"] = floors.decodeMs;
+    state.counters["ui_ms/pic"] = f.uiCpu * 1000 / painted;
     state.counters["cores"] = f.cpu / f.seconds;
     state.counters["rss_MB"] = static_cast<double>(f.rssKb) / 1024.0;
     state.counters["lat_p50_ms"] = percentile(f.latencyMs, 0.5);
@@ -406,13 +402,13 @@ void BM_ViewerLiveLoad(benchmark::State& state)
     std::printf("live %2d-pane layout (pane %dx%d), %.1f s: %.2f pictures/s/channel (25 real time), "
                 "%llu painted, busy %llu, replaced before paint %llu, behind real time %.0f; "
                 "CPU %.3f ms/picture vs floor %.3f (decode %.3f + deinterlace %.3f + scale %.3f) "
-                "= %.2fx; %.2f cores; RSS %.0f MB; block-to-paint %.1f ms median, %.1f ms p99 (%zu blocks)\n",
+                "= %.2fx (UI thread %.3f ms/picture); %.2f cores; RSS %.0f MB; block-to-paint %.1f ms median, %.1f ms p99 (%zu blocks)\n",
                 panes, f.pane.width(), f.pane.height(), f.seconds,
                 static_cast<double>(f.painted) / f.seconds / f.channels,
                 static_cast<unsigned long long>(f.painted), static_cast<unsigned long long>(f.busy),
                 static_cast<unsigned long long>(f.presented - std::min(f.presented, f.painted)),
                 std::max(0.0, expected - static_cast<double>(f.painted)), cpuPerPicture, floor,
-                floors.decodeMs, floors.deinterlaceMs, scale, cpuPerPicture / floor, f.cpu / f.seconds,
+                floors.decodeMs, floors.deinterlaceMs, scale, cpuPerPicture / floor, f.uiCpu * 1000 / painted, f.cpu / f.seconds,
                 static_cast<double>(f.rssKb) / 1024.0, percentile(f.latencyMs, 0.5),
                 percentile(f.latencyMs, 0.99), f.latencyMs.size());
     std::fflush(stdout);

@@ -257,14 +257,13 @@ const QImage& CChildWindow::FrontAtPaneSize()
     if (m_frontScaled.size() == pane)
         return m_frontScaled;
     // The pane changed its size since the picture was put, or the picture
-    // keeps its own size (the player's): scaled here with the puts' filter.
-    m_frontScaled = QImage(pane, QImage::Format_RGB32);
-    if (m_frontScaled.isNull() ||
-        !m_paintScaler.ScaleBgra(m_front.constBits(), static_cast<int>(m_front.bytesPerLine()),
-                                 m_front.width(), m_front.height(), m_frontScaled.bits(),
-                                 static_cast<int>(m_frontScaled.bytesPerLine()), pane.width(),
-                                 pane.height()))
-        m_frontScaled = m_front.scaled(pane);
+    // keeps its own size (the player's): stretched here, on the UI thread,
+    // for every picture the player shows. Qt's smooth scaling (area average
+    // down, bilinear up) takes a fifth of the time of FFmpeg's bilinear
+    // scaler on BGRA pictures, which kept the UI thread from painting 16
+    // panes at full rate.
+    m_frontScaled = m_front.scaled(pane, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_RGB32);
     return m_frontScaled;
 }
 
@@ -281,13 +280,18 @@ void CChildWindow::Compose(QPainter& painter)
 
     const std::string line = dvr::ChildOsdCaption(m_frontOsd);
     const dvr::CaptionColour colour = dvr::ChildOsdTextColour(m_frontOsd.textColor);
-    const QRect textRect(0, 0, pane.width(), kCaptionHeight);
+    // The caption's layout (shaping the text is most of drawing it) is kept
+    // while its text stays the same, a second at least.
+    if (line != m_captionLine) {
+        m_captionLine = line;
+        m_caption.setText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        m_caption.prepare(QTransform(), CaptionFont());
+    }
     painter.save();
-    painter.setClipRect(textRect);
+    painter.setClipRect(QRect(0, 0, pane.width(), kCaptionHeight));
     painter.setFont(CaptionFont());
     painter.setPen(QColor(colour.red, colour.green, colour.blue));
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop,
-                     QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    painter.drawStaticText(QPoint(0, 0), m_caption);
     painter.restore();
 
     // Alarm in the corner; motion there too, or left of the alarm when both show.

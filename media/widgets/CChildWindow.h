@@ -26,6 +26,7 @@
 #include "media/Yv12Converter.h"
 
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 
 #include <atomic>
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 // Which program a window serves: its pictures (icons, no-signal picture) come
 // from that program's set.
@@ -189,7 +191,8 @@ private:
     PaintObserver m_paintObserver;
     bool m_presented = false;
     QImage m_frontScaled;
-    dvr::BgraScaler m_paintScaler;
+    std::string m_captionLine; // the text m_caption was laid out for
+    QStaticText m_caption;
 
     std::atomic<bool> m_repaintPosted{false};
     std::atomic<uint64_t> m_dropped{0};
