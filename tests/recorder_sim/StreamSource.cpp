@@ -80,14 +80,32 @@ test::FixtureFrame StreamSource::frame(uint64_t number, bool key)
 
 Bytes StreamSource::playbackBlock(uint32_t firstSeconds, uint64_t number)
 {
+    const int count = std::max(1, m_settings.framesPerBlock);
+    test::FixtureBlock frames;
+    if (m_settings.camera) {
+        // The channel's camera stream, each block from one of its key frames on.
+        const auto& camera = m_settings.camera->of(m_channel);
+        const uint64_t keyFrames = std::max<uint64_t>(1, camera.size() / keyInterval());
+        const uint64_t from = (number % keyFrames) * keyInterval();
+        for (int i = 0; i < count; ++i) {
+            const uint64_t at = (from + static_cast<uint64_t>(i)) % camera.size();
+            const int64_t micros = duration(static_cast<uint64_t>(i)).count();
+            test::FixtureFrame f = stampedFrame(firstSeconds + static_cast<uint32_t>(micros / 1000000),
+                                                static_cast<uint32_t>(micros % 1000000),
+                                                camera[at].payload);
+            f.header.frameType =
+                camera[at].key ? test::kKeyFrameType : test::kNonKeyFrameType;
+            frames.push_back(std::move(f));
+        }
+        m_lastDuration = duration(static_cast<uint64_t>(count));
+        return test::makeStreamBlock(frames);
+    }
     const int picture = static_cast<int>((static_cast<uint64_t>(m_channel - 1) + number) % 16);
     if (picture != m_playbackPicture) {
         m_playbackKeyFrame = m_writer.keyFrame(
             test::makeChannelPicture(picture, m_settings.width, m_settings.height));
         m_playbackPicture = picture;
     }
-    test::FixtureBlock frames;
-    const int count = std::max(1, m_settings.framesPerBlock);
     for (int i = 0; i < count; ++i) {
         const int64_t micros = duration(static_cast<uint64_t>(i)).count();
         test::FixtureFrame f =

@@ -29,7 +29,9 @@ public:
 
     // Block `number` (from 0) of a playback whose blocks start at `firstSeconds`:
     // framesPerBlock frames, the first a key frame, showing the picture of
-    // channel (c - 1 + number) mod 16, stamped from firstSeconds on.
+    // channel (c - 1 + number) mod 16, stamped from firstSeconds on. With
+    // camera streams: the channel's camera frames from one of its key frames
+    // on (block n from key frame n, looped).
     Bytes playbackBlock(uint32_t firstSeconds, uint64_t number);
 
     // A block spoiled as the fault says (BadLengthText, OversizeLength and

@@ -8,6 +8,7 @@
 #include "tests/fixtures/YuvPicture.h"
 #include "tests/recorder_sim/CameraStreams.h"
 #include "tests/recorder_sim/RecorderSim.h"
+#include "tests/recorder_sim/StreamSource.h"
 #include "tests/unit/sim/RawClient.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,8 @@ struct Block {
     bool wellFormed = false; // a VolPrefix, then frames filling the block exactly
 };
 
+void takeApart(Block& block);
+
 // Reads one block as the wire carries it and takes it apart with its own reader.
 std::optional<Block> readBlock(RawClient& client)
 {
@@ -68,10 +71,17 @@ std::optional<Block> readBlock(RawClient& client)
     block.bytes = client.read(length);
     if (block.bytes.size() != length)
         return std::nullopt;
+    takeApart(block);
+    return block;
+}
+
+// Takes a block's bytes apart into its frames with the test's own reader.
+void takeApart(Block& block)
+{
     const Bytes& b = block.bytes;
     const Bytes vol = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
     if (b.size() < 30 || !std::equal(vol.begin(), vol.end(), b.begin()))
-        return block;
+        return;
     size_t at = 30;
     while (at + 32 <= b.size() && b[at] == 0xFF && b[at + 1] == 0xFF) {
         Frame f;
@@ -83,14 +93,13 @@ std::optional<Block> readBlock(RawClient& client)
         f.seconds = wordAt(b, at + 12);
         f.micros = wordAt(b, at + 16);
         if (at + 32 + f.length() > b.size())
-            return block;
+            return;
         f.payload.assign(b.begin() + static_cast<ptrdiff_t>(at + 32),
                          b.begin() + static_cast<ptrdiff_t>(at + 32 + f.length()));
         at += 32 + f.length();
         block.frames.push_back(std::move(f));
     }
     block.wellFormed = at == b.size();
-    return block;
 }
 
 RecorderConfig fastConfig(int channels = 4)
@@ -435,4 +444,38 @@ TEST(SimStreams, CameraStreamsDecodeFrameForFrameBehindTheFixedParameterSets)
     }
     // Each channel shows a scene of its own.
     EXPECT_FALSE(firstPictures[0] == firstPictures[1]);
+}
+
+TEST(SimStreams, CameraPlaybackBlocksRunFromAKeyFrameOfTheChannelsCameraStream)
+{
+    std::string error;
+    dvr::sim::StreamSettings settings;
+    settings.width = 704;
+    settings.height = 576;
+    settings.rateDivisor = 0;
+    settings.framesPerBlock = 30; // past the second key frame of a block
+    settings.camera =
+        dvr::sim::makeCameraStreams(4, settings.width, settings.height, 50, dvr::test::outputDir(), error);
+    ASSERT_TRUE(settings.camera) << error;
+    const auto& camera = settings.camera->of(3);
+    ASSERT_EQ(camera.size(), 50u);
+    dvr::sim::StreamSource source(3, settings);
+    for (uint64_t number = 0; number < 3; ++number) {
+        Block block;
+        block.bytes = source.playbackBlock(1000, number);
+        takeApart(block);
+        ASSERT_TRUE(block.wellFormed) << "block " << number;
+        ASSERT_EQ(block.frames.size(), 30u);
+        const size_t from = (number % 2) * 25; // blocks take the stream's key frames in turn
+        for (size_t i = 0; i < block.frames.size(); ++i) {
+            const Frame& f = block.frames[i];
+            const size_t at = (from + i) % camera.size();
+            EXPECT_EQ(f.payload, camera[at].payload) << "block " << number << " frame " << i;
+            EXPECT_EQ(f.key(), at % 25 == 0) << "block " << number << " frame " << i;
+            EXPECT_EQ(f.channel(), 2);
+            EXPECT_EQ(f.width, 704);
+            EXPECT_EQ(uint64_t{f.seconds - 1000} * 1000000 + f.micros, i * 40000);
+        }
+    }
+    EXPECT_EQ(source.lastBlockDuration(), std::chrono::microseconds(30 * 40000));
 }
