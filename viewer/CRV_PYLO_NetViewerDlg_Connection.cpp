@@ -61,9 +61,18 @@ void CRV_PYLO_NetViewerDlg::playEventSound(int waveResource)
 void CRV_PYLO_NetViewerDlg::showHealthWindow()
 {
     Post([this] {
+        if (!m_connection)
+            return;
+        dvr::ConnectionState& state = m_connection->state();
         // Not when Disconnect or CLOSE has hidden it since the report.
-        if (m_connection && m_connection->state().healthShown())
-            m_health->ShowOnReport();
+        if (!state.healthShown())
+            return;
+        // CLOSE came after the receiver looked: the window stays hidden.
+        if (state.healthClosed()) {
+            state.healthWindowClosed();
+            return;
+        }
+        m_health->ShowOnReport();
     });
 }
 

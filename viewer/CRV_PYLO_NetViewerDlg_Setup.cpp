@@ -48,6 +48,7 @@ void CRV_PYLO_NetViewerDlg::OnHealth()
     if (!m_connection || !m_connection->state().connected() ||
         m_connection->state().healthShown())
         return;
+    m_connection->state().setHealthClosed(false);
     m_connection->sendCommand(dvr::healthRequest());
     m_timers.SetTimer(dvr::kHealthPollTimerId, m_connection->timing().healthPoll);
 }

@@ -9,6 +9,7 @@ FixedDrawing::FixedDrawing(const QString& what, int fontHeight, QWidget* parent)
 {
     setFont(DrawingFont(fontHeight));
     setAlignment(Qt::AlignCenter);
+    setObjectName(what);
     setAccessibleDescription(what);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -2,7 +2,9 @@
 // One of the main window's fixed drawings (status text, clock, preset
 // number): a black box with its text in white, centred both ways, in an
 // antialiased "Arial" (or the sans-serif face that stands in for it) of a
-// given pixel height. A label, so assistive tools read its text.
+// given pixel height. A label, so assistive tools read its text: the
+// accessible name is the text shown, `what` it is the object name and the
+// accessible description.
 
 #include <QLabel>
 

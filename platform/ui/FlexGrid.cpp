@@ -274,6 +274,15 @@ QPoint FlexGrid::CellAt(QPoint pos) const
     return {col, row};
 }
 
+QPoint FlexGrid::NearestCell(QPoint pos) const
+{
+    const QSize cells = sizeHint();
+    if (cells.isEmpty())
+        return {-1, -1};
+    return CellAt({std::clamp(pos.x(), 0, cells.width() - 1),
+                   std::clamp(pos.y(), 0, cells.height() - 1)});
+}
+
 QSize FlexGrid::sizeHint() const
 {
     return {std::accumulate(m_colWidths.begin(), m_colWidths.end(), 0),

@@ -86,6 +86,9 @@ public:
     // (x = column, y = row; -1, -1 outside the cells).
     QRect CellRect(int row, int col) const;
     QPoint CellAt(QPoint pos) const;
+    // The cell at a point; for a point beyond the cells, the nearest cell on
+    // their edge (-1, -1 only for a grid without cells).
+    QPoint NearestCell(QPoint pos) const;
 
     QSize sizeHint() const override;
 

@@ -432,13 +432,35 @@ TEST_F(RemoteSetupPages, SubUsersRefusesClashingIdsAndSendsTheSixSettings)
         auto id = [&](int slot) { return page->findChild<QLineEdit*>(QStringLiteral("User ID %1").arg(slot)); };
         EXPECT_EQ(id(1)->text(), "user");
 
-        // The reported ids hold nine empty ones: refused, nothing sent, no wait.
-        const size_t mark = recorder->receivedCount();
-        QTest::mouseClick(page->UpdateButton(), Qt::LeftButton);
-        EXPECT_EQ(boxes.messages(), QStringList{"Duplicate User ID"});
-        EXPECT_FALSE(window->Connection()->state().answerPending());
-        processEventsFor(100ms);
-        EXPECT_EQ(recorder->receivedCount(), mark);
+        // One id and nine empty slots (unused accounts): the rights can be
+        // changed without inventing ids.
+        page->findChild<QCheckBox*>("Search 1")->setChecked(true);
+        Bytes search(10, 0);
+        search[0] = 1;
+        expectUpdateSends(page, {
+                                    {kSubUserIds, reported(kSubUserIds)},
+                                    {kSubUserSetup, reported(kSubUserSetup)},
+                                    {kSubUserSearch, search},
+                                    {kSubUserPtz, reported(kSubUserPtz)},
+                                    {kSubUserNetwork, reported(kSubUserNetwork)},
+                                    {kSubUserTimeout, reported(kSubUserTimeout)},
+                                });
+        EXPECT_TRUE(boxes.messages().isEmpty());
+        page->findChild<QCheckBox*>("Search 1")->setChecked(false);
+
+        // Two equal ids, or one of the administrator's: refused, nothing
+        // sent, no wait.
+        for (const auto& [slot, typed] : {std::pair{4, "USER"}, std::pair{4, "ADMIN"}}) {
+            id(slot)->clear();
+            QTest::keyClicks(id(slot), typed);
+            const size_t mark = recorder->receivedCount();
+            QTest::mouseClick(page->UpdateButton(), Qt::LeftButton);
+            EXPECT_EQ(boxes.messages().value(0), "Duplicate User ID") << typed;
+            boxes.clearMessages();
+            EXPECT_FALSE(window->Connection()->state().answerPending());
+            processEventsFor(100ms);
+            EXPECT_EQ(recorder->receivedCount(), mark) << typed;
+        }
 
         const QStringList ids{"guard", "ADMIN2", "night", "day", "Front",
                               "back", "yard", "gate12345", "roof", "lobby"};

@@ -10,10 +10,12 @@
 #include "tests/recorder_sim/SimCodes.h"
 #include "resources/SkinLayout.h"
 #include "tests/recorder_sim/SimDes.h"
+#include "viewer/protocol/ClientCommands.h"
 #include "viewer/setup/CHealth.h"
 #include "viewer/setup/RemoteDlg.h"
 #include "viewer/setup/SetupPageWidgets.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -399,6 +401,65 @@ TEST_F(RemoteSetupSim, AnUnreportedAdministratorPasswordIsNotSentBack)
     });
 }
 
+// Titles the user leaves alone go back with exactly the bytes the recorder
+// reported (Latin-1 bytes, a title longer than the typing limit, a full field,
+// bytes after a NUL), through camera switches, other pages and Update. What
+// the user types stays within 10 characters; a long title can only shrink.
+TEST_F(RemoteSetupSim, UntouchedCameraTitlesGoBackByteForByte)
+{
+    Bytes titles = cameraTitles("CAMERA1");
+    const auto setEntry = [&](int camera, const Bytes& entry) {
+        std::fill_n(titles.begin() + 16 * camera, 16, 0);
+        std::copy(entry.begin(), entry.end(), titles.begin() + 16 * camera);
+    };
+    setEntry(0, {0x43, 0x61, 0x66, 0xE9});                                // "Caf\xE9"
+    setEntry(1, {'L', 'O', 'B', 'B', 'Y', '-', 'E', 'N', 'T', 'R', 'A', 'N', 'C', 'E', '1'});
+    setEntry(2, {0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7, 0xFF, 0xFE, 0xFD, 0xFC, 0xFB,
+                 0xFA, 0xF9, 0xF8}); // no NUL
+    setEntry(3, {'G', 'A', 'T', 'E', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x55});
+    start([&](sim::RecorderConfig& config) { config.setSetting(sim::CFG_CAMERA_ID, titles); });
+    connectWith(0);
+    withSetup([&](RemoteDlg& dialog) {
+        auto* camera = page<setup::CamPtzDlg>(dialog, setup::kCameraPage);
+        camera->CameraList()->setCurrentIndex(0);
+        EXPECT_EQ(camera->CameraId()->text(), QStringLiteral("Caf\u00E9"));
+        camera->CameraList()->setCurrentIndex(1);
+        EXPECT_EQ(camera->CameraId()->text(), "LOBBY-ENTRANCE1");
+        QTest::keyClicks(camera->CameraId(), "X"); // no room left
+        EXPECT_EQ(camera->CameraId()->text(), "LOBBY-ENTRANCE1");
+        camera->CameraList()->setCurrentIndex(2);
+        EXPECT_EQ(camera->CameraId()->text().size(), 16);
+        for (int c = 3; c < 16; ++c)
+            camera->CameraList()->setCurrentIndex(c);
+        page<setup::DisplayDlg>(dialog, setup::kDisplayPage);
+        camera = page<setup::CamPtzDlg>(dialog, setup::kCameraPage);
+        camera->CameraList()->setCurrentIndex(1);
+        const auto untouched = update(camera);
+        ASSERT_EQ(untouched.size(), 2u);
+        EXPECT_EQ(untouched[0], (Setting{sim::CFG_CAMERA_ID, titles}));
+
+        // The long title shortened by one: it cannot grow again.
+        QTest::keyClick(camera->CameraId(), Qt::Key_End);
+        QTest::keyClick(camera->CameraId(), Qt::Key_Backspace);
+        QTest::keyClicks(camera->CameraId(), "XY");
+        EXPECT_EQ(camera->CameraId()->text(), "LOBBY-ENTRANCE");
+        // A title of the user's own: ten characters, Latin-1.
+        camera->CameraList()->setCurrentIndex(0);
+        QTest::keyClick(camera->CameraId(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(camera->CameraId(), "T");
+        QTest::sendKeyEvent(QTest::Click, camera->CameraId(), Qt::Key_Udiaeresis,
+                            QStringLiteral("\u00FC"), Qt::NoModifier);
+        QTest::keyClicks(camera->CameraId(), "r 1234567");
+        EXPECT_EQ(camera->CameraId()->text(), QStringLiteral("T\u00FCr 123456"));
+        setEntry(0, {'T', 0xFC, 'r', ' ', '1', '2', '3', '4', '5', '6'});
+        setEntry(1, {'L', 'O', 'B', 'B', 'Y', '-', 'E', 'N', 'T', 'R', 'A', 'N', 'C', 'E'});
+        const auto edited = update(camera);
+        ASSERT_EQ(edited.size(), 2u);
+        EXPECT_EQ(edited[0], (Setting{sim::CFG_CAMERA_ID, titles}));
+    });
+    EXPECT_TRUE(env.messages().isEmpty()) << env.messages().join('|').toStdString();
+}
+
 // --- health window ---
 
 QColor cellColor(const QImage& shot, int row, int col)
@@ -458,9 +519,57 @@ TEST_F(RemoteSetupSim, HealthCellsTextsAndThePollStoppedByClose)
     EXPECT_FALSE(health.isVisible());
     EXPECT_FALSE(window->Connection()->state().healthShown());
     processEventsFor(500ms); // a request already under way lands
+    EXPECT_FALSE(health.isVisible());
     const size_t requests = recorder->countOf(sim::CMD_GET_HEALTH);
     processEventsFor(1s);
     EXPECT_EQ(recorder->countOf(sim::CMD_GET_HEALTH), requests);
+}
+
+// A report that arrives after CLOSE (it was asked for before) leaves the
+// window hidden and its refresh and the poll stopped, until HEALTH is pressed
+// again. Assistive tools read the texts the window shows.
+TEST_F(RemoteSetupSim, AReportAfterCloseLeavesTheWindowHiddenUntilHealth)
+{
+    start([](sim::RecorderConfig& config) {
+        config.health.version = "1.5.7";
+        config.health.networkConnections = 2;
+    });
+    connectWith(0);
+    CHealth& health = window->HealthWindow();
+    ConnectionState& state = window->Connection()->state();
+    QTest::mouseClick(window->Button(control::kHealth), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return health.isVisible() && health.VersionText()->text() == "1.5.7 : 1.0.0"; }));
+
+    QAccessibleInterface* version = QAccessible::queryAccessibleInterface(health.VersionText());
+    QAccessibleInterface* connections =
+        QAccessible::queryAccessibleInterface(health.ConnectionsText());
+    ASSERT_TRUE(version && connections);
+    EXPECT_EQ(version->text(QAccessible::Name), "1.5.7 : 1.0.0");
+    EXPECT_EQ(version->text(QAccessible::Description), "Version");
+    EXPECT_EQ(connections->text(QAccessible::Name), "2");
+    EXPECT_EQ(connections->text(QAccessible::Description), "Network Connections");
+
+    QTest::mouseClick(health.CloseButton(), Qt::LeftButton);
+    ASSERT_FALSE(health.isVisible());
+    processEventsFor(300ms); // a poll already under way lands
+    state.clearHealthReceived();
+    window->Connection()->sendCommand(dvr::healthRequest());
+    ASSERT_TRUE(processEventsUntil([&] { return state.healthReceived(); }));
+    processEventsFor(300ms); // what the report posted has run
+    EXPECT_FALSE(health.isVisible());
+    EXPECT_FALSE(state.healthShown());
+    EXPECT_FALSE(health.Refreshing());
+    EXPECT_FALSE(window->Timers().IsActive(967));
+
+    // HEALTH: asked again, shown again, polled again.
+    const size_t requests = recorder->countOf(sim::CMD_GET_HEALTH);
+    QTest::mouseClick(window->Button(control::kHealth), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return health.isVisible(); }));
+    EXPECT_TRUE(health.Refreshing());
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return recorder->countOf(sim::CMD_GET_HEALTH) >= requests + 2; }));
+    QTest::mouseClick(health.CloseButton(), Qt::LeftButton);
 }
 
 TEST_F(RemoteSetupSim, DisconnectBeforeTheFirstReportStopsThePoll)

@@ -8,15 +8,24 @@
 #include "tests/fixtures/QtTestApp.h"
 #include "tests/fixtures/TestSupport.h"
 #include "platform/ui/FlexGrid.h"
+#include "viewer/setup/MotionDlg.h"
 #include "viewer/setup/RemoteDlg.h"
+#include "viewer/setup/SchedulePage.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace dvr::test {
 namespace {
@@ -141,11 +150,167 @@ TEST_F(SetupPageWidgets, EventAndSubUsersPages)
     show(setup::kEventPage);
     screenshot("event");
     SetupPage* users = show(setup::kSubUsersPage);
+    // Every slot empty: no sub-users, nothing clashes.
+    QTest::mouseClick(users->UpdateButton(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.messages().isEmpty());
+    EXPECT_TRUE(host.pending);
+    EXPECT_EQ(host.sent.size(), 7u);
+    host.pending = false;
+    host.sent.clear();
+    // Two ids equal but for case: refused, nothing sent, no wait.
+    QTest::keyClicks(users->findChild<QLineEdit*>("User ID 2"), "night");
+    QTest::keyClicks(users->findChild<QLineEdit*>("User ID 7"), "Night");
     QTest::mouseClick(users->UpdateButton(), Qt::LeftButton);
     EXPECT_EQ(boxes.messages(), QStringList{"Duplicate User ID"});
     EXPECT_FALSE(host.pending);
     EXPECT_TRUE(host.sent.empty());
     screenshot("sub-users");
+}
+
+// A reported id longer than the typing limit is shown whole and goes back
+// unchanged; typing never takes an id beyond 8 characters, and a long id can
+// only be shortened.
+TEST_F(SetupPageWidgets, LongReportedIdsStayWholeWhileTypingStaysWithinEight)
+{
+    const std::string longId = "supervisor12"; // 12 characters
+    std::copy(longId.begin(), longId.end(), host.mirror.subUser.userId[2].begin());
+    std::fill(host.mirror.subUser.userId[5].begin(), host.mirror.subUser.userId[5].end(), 'z');
+    host.mirror.subUser.userId[6][0] = static_cast<char>(0xE9); // Latin-1
+    openDialog();
+    SetupPage* users = show(setup::kSubUsersPage);
+    auto* slot3 = users->findChild<QLineEdit*>("User ID 3");
+    auto* slot4 = users->findChild<QLineEdit*>("User ID 4");
+    ASSERT_TRUE(slot3 && slot4);
+    EXPECT_EQ(slot3->text(), "supervisor12");
+    EXPECT_EQ(users->findChild<QLineEdit*>("User ID 6")->text(), QString(16, 'z'));
+    EXPECT_EQ(users->findChild<QLineEdit*>("User ID 7")->text(), QStringLiteral("\u00E9"));
+    QTest::keyClicks(slot3, "x");
+    EXPECT_EQ(slot3->text(), "supervisor12");
+    QTest::keyClicks(slot4, "0123456789");
+    EXPECT_EQ(slot4->text(), "01234567");
+
+    // Untouched, the long ids go back as reported.
+    QTest::mouseClick(users->UpdateButton(), Qt::LeftButton);
+    ASSERT_EQ(host.sent.size(), 7u);
+    const std::vector<uint8_t>& ids = host.sent[0].body;
+    ASSERT_EQ(ids.size(), 160u);
+    EXPECT_EQ(std::string(ids.begin() + 32, ids.begin() + 44), longId);
+    EXPECT_EQ(ids[44], 0);
+    EXPECT_EQ(std::string(ids.begin() + 80, ids.begin() + 96), std::string(16, 'z'));
+    EXPECT_EQ(ids[96], 0xE9);
+    EXPECT_EQ(ids[97], 0);
+    host.pending = false;
+
+    // Shortened by one, it has no room to grow again; emptied, it takes 8.
+    QTest::keyClick(slot3, Qt::Key_End);
+    QTest::keyClick(slot3, Qt::Key_Backspace);
+    QTest::keyClicks(slot3, "y");
+    EXPECT_EQ(slot3->text(), "supervisor1");
+    QTest::keyClick(slot3, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(slot3, Qt::Key_Delete);
+    QTest::keyClicks(slot3, "abcdefghij");
+    EXPECT_EQ(slot3->text(), "abcdefgh");
+}
+
+// A drag released beyond the grid (the mouse is held from the press) ends on
+// the nearest edge cell: 1 pixel past the last row and column paints to the
+// edge, above and left of the grid to the first cells (the schedule's
+// headers count as its first day and hour). The bytes sent keep their layout.
+TEST_F(SetupPageWidgets, DragsReleasedBeyondTheGridEndOnItsEdge)
+{
+    const auto release = [](ui::FlexGrid* grid, int fromRow, int fromCol, QPoint at) {
+        QTest::mousePress(grid, Qt::LeftButton, {}, grid->CellRect(fromRow, fromCol).center());
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, at);
+    };
+    openDialog();
+    auto* motion = show<setup::MotionDlg>(setup::kMotionAreaPage);
+    ui::FlexGrid* grid = motion->Grid();
+    const QSize cells = grid->sizeHint();
+    release(grid, 6, 7, QPoint(cells.width(), cells.height())); // 1 px past both
+    release(grid, 2, 3, QPoint(-1, -1));
+    release(grid, 4, 0, QPoint(cells.width() + 40, grid->CellRect(4, 0).center().y()));
+    QTest::mouseClick(motion->UpdateButton(), Qt::LeftButton);
+    ASSERT_EQ(host.sent.size(), 2u);
+    std::vector<uint8_t> area(1760, 0);
+    for (int r = 0; r < 10; ++r) {
+        for (int c = 0; c < 11; ++c) {
+            const bool on = ((r >= 6 && c >= 7) != (r <= 2 && c <= 3)) != (r == 4);
+            area[static_cast<size_t>(r * 11 + c)] = on ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(host.sent[0].body, area);
+    host.pending = false;
+    host.sent.clear();
+
+    auto* weekly = show<setup::SchedulePage>(setup::kWeeklySchedulePage);
+    ui::FlexGrid* week = weekly->Grid();
+    const QSize weekCells = week->sizeHint();
+    choose(weekly->PaintValueList(), 1); // "Record"
+    release(week, 5, 21, QPoint(weekCells.width(), weekCells.height()));
+    choose(weekly->PaintValueList(), 2); // "Event"
+    release(week, 2, 2, QPoint(-1, -1));
+    screenshot("weekly-schedule-edges");
+    QTest::mouseClick(weekly->UpdateButton(), Qt::LeftButton);
+    ASSERT_EQ(host.sent.size(), 2u);
+    std::vector<uint8_t> days(168, 0);
+    for (int day = 4; day <= 6; ++day)
+        for (int hour = 20; hour <= 23; ++hour)
+            days[static_cast<size_t>(day * 24 + hour)] = 1;
+    for (int day = 0; day <= 1; ++day)
+        for (int hour = 0; hour <= 1; ++hour)
+            days[static_cast<size_t>(day * 24 + hour)] = 2;
+    EXPECT_EQ(host.sent[0].body, days);
+    host.pending = false;
+    host.sent.clear();
+
+    auto* monthly = show<setup::SchedulePage>(setup::kMonthlySchedulePage);
+    ui::FlexGrid* month = monthly->Grid();
+    choose(monthly->PaintValueList(), 1);
+    release(month, 30, 23, QPoint(month->sizeHint().width(), month->sizeHint().height()));
+    QTest::mouseClick(monthly->UpdateButton(), Qt::LeftButton);
+    ASSERT_EQ(host.sent.size(), 2u);
+    std::vector<uint8_t> dates(744, 0);
+    for (int day = 29; day <= 30; ++day)
+        for (int hour = 22; hour <= 23; ++hour)
+            dates[static_cast<size_t>(day * 24 + hour)] = 1;
+    EXPECT_EQ(host.sent[0].body, dates);
+}
+
+// What the pages show as values reaches assistive tools: each read-only text
+// exposes its text as its accessible value under its row's caption, and the
+// track bars carry their caption too.
+TEST_F(SetupPageWidgets, ValueTextsExposeTheirValues)
+{
+    host.mirror.display.brightness[0] = 70;
+    const char version[] = "1.5.7";
+    std::copy(std::begin(version), std::end(version), host.mirror.system.versionText.begin());
+    host.mirror.hdd.totalGb = 12.5f;
+    openDialog();
+    const std::map<QString, QString> expected{
+        {"Video Format", "NTSC"}, {"Version Info", "1.5.7"}, {"Bright", "70 %"},
+        {"Total Size", " 12.50 GBytes"}};
+    std::map<QString, QString> seen;
+    for (int index = 0; index < dialog.TabCtrl()->count(); ++index) {
+        SetupPage* page = show(index);
+        ASSERT_NE(page, nullptr);
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>()) {
+            if (!edit->isReadOnly())
+                continue;
+            QAccessibleInterface* text = QAccessible::queryAccessibleInterface(edit);
+            ASSERT_NE(text, nullptr);
+            const QString name = text->text(QAccessible::Name);
+            EXPECT_FALSE(name.isEmpty()) << page->objectName().toStdString();
+            EXPECT_EQ(text->text(QAccessible::Value), edit->text()) << name.toStdString();
+            EXPECT_FALSE(edit->text().isEmpty()) << name.toStdString();
+            seen[name] = text->text(QAccessible::Value);
+        }
+        for (QSlider* slider : page->findChildren<QSlider*>()) {
+            QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(slider);
+            EXPECT_EQ(bar->text(QAccessible::Name), slider->objectName());
+        }
+    }
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(seen[name], value) << name.toStdString();
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -334,6 +336,36 @@ TEST(ViewerMainWindow, ClockShowsTheLocalTimeAndTicks)
 
     const QImage shot = window.grab().toImage();
     EXPECT_GT(lightPixels(shot, toQRect(layout::Clock)), 20);
+}
+
+// Assistive tools read what the status line, the clock and the preset field
+// show: the accessible name is the text, the description what it is.
+TEST(ViewerMainWindow, FixedDrawingsExposeTheirTexts)
+{
+    ViewerTestEnvironment env;
+    CRV_PYLO_NetViewerDlg window;
+    window.show();
+    window.SetStatusText("Login Pass");
+    const auto accessible = [&](const char* what) {
+        auto* drawing = window.findChild<QLabel*>(QString::fromLatin1(what));
+        EXPECT_NE(drawing, nullptr) << what;
+        return drawing ? QAccessible::queryAccessibleInterface(drawing) : nullptr;
+    };
+    QAccessibleInterface* status = accessible("Status");
+    QAccessibleInterface* clock = accessible("Time");
+    QAccessibleInterface* preset = accessible("Preset");
+    ASSERT_TRUE(status && clock && preset);
+    EXPECT_EQ(status->text(QAccessible::Name), "Login Pass");
+    EXPECT_EQ(status->text(QAccessible::Description), "Status");
+    EXPECT_EQ(clock->text(QAccessible::Name), window.ClockText());
+    EXPECT_EQ(clock->text(QAccessible::Description), "Time");
+    EXPECT_EQ(preset->text(QAccessible::Name), "0");
+    EXPECT_EQ(preset->text(QAccessible::Description), "Preset");
+    // The clock ticks on; what is read follows.
+    const QString first = window.ClockText();
+    EXPECT_TRUE(processEventsUntil([&] { return window.ClockText() != first; },
+                                   std::chrono::seconds(30)));
+    EXPECT_EQ(clock->text(QAccessible::Name), window.ClockText());
 }
 
 TEST(ViewerMainWindow, EnterAndEscapeNeitherCloseTheWindowNorPressAButton)

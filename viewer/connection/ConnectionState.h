@@ -16,7 +16,7 @@
 //       - receiver sets; UI thread takes or clears
 //   event icons
 //       - receiver sets; UI thread clears (one-channel layout)
-//   searching, health shown/received
+//   searching, health shown/received/closed
 //       - UI thread; the receiver reads them (and sets the shown flag)
 // Texts from the recorder (version texts) are plain text.
 
@@ -89,6 +89,10 @@ public:
     bool healthShown() const { return m_healthShown.load(); }
     // The health window was closed: clears the received and shown flags.
     void healthWindowClosed();
+    // CLOSE was pressed and HEALTH not since: a report that comes meanwhile
+    // (asked for before CLOSE) is kept but does not show the window.
+    bool healthClosed() const { return m_healthClosed.load(); }
+    void setHealthClosed(bool closed) { m_healthClosed.store(closed); }
 
     // --- events ---
     // Icon code of channel c (1..16): 0 none, 1 alarm, 2 motion, 3 both.
@@ -130,6 +134,7 @@ private:
     HealthReport m_health;
     std::atomic<bool> m_healthReceived{false};
     std::atomic<bool> m_healthShown{false};
+    std::atomic<bool> m_healthClosed{false}; // UI thread sets and clears, receiver reads
 
     mutable std::mutex m_eventMutex; // guards m_eventIcons
     EventIcons m_eventIcons{};

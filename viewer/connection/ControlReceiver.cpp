@@ -201,7 +201,8 @@ void ControlReceiver::onHealth(std::span<const uint8_t> body)
         state.m_health.update(body);
     }
     state.m_healthReceived.store(true);
-    if (!state.m_healthShown.exchange(true))
+    // After CLOSE the window stays hidden until HEALTH asks again.
+    if (!state.m_healthClosed.load() && !state.m_healthShown.exchange(true))
         m_connection.m_view.showHealthWindow();
 }
 

@@ -24,8 +24,10 @@ using dvr::ui::viewerPixmap;
 QLabel* makeText(const dvr::skin::Rect& place, const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    // Assistive tools read the text shown (a label's accessible name follows
+    // its text); what it is goes into the description.
     label->setObjectName(name);
-    label->setAccessibleName(name);
+    label->setAccessibleDescription(name);
     label->setAlignment(Qt::AlignCenter);
     label->setGeometry(toQRect(place));
     label->setAutoFillBackground(true);
@@ -144,6 +146,8 @@ void CHealth::Paint(const HealthReport& report)
 
 void CHealth::OnCloseButton()
 {
+    // A report already asked for must not bring the window back.
+    m_state.setHealthClosed(true);
     StopRefresh();
     if (m_stopHealthPoll)
         m_stopHealthPoll();

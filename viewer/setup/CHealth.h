@@ -8,8 +8,10 @@
 // report after the HEALTH button. ShowOnReport() shows it and starts the
 // refresh (timer 968, every second), which repaints only when a new report
 // has arrived (ConnectionState's received flag). CLOSE stops the refresh and
-// the main window's poll, pauses, hides the window and clears the flags. It
-// is dragged by its surface.
+// the main window's poll, pauses, hides the window and clears the flags; a
+// report that still comes (asked for before CLOSE) does not show it again
+// until the next HEALTH. It is dragged by its surface. The two texts'
+// accessible names are the texts shown, their captions the descriptions.
 //
 // UI thread only; the reports come through ConnectionState (the receiver
 // writes them, the refresh reads a copy).

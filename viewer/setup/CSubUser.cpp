@@ -1,6 +1,7 @@
 #include "viewer/setup/CSubUser.h"
 
 #include "platform/ui/MessageBoxes.h"
+#include "viewer/setup/LimitedEdit.h"
 #include "viewer/setup/SetupLists.h"
 
 #include <QCheckBox>
@@ -9,8 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace dvr::setup {
 
@@ -45,9 +44,8 @@ CSubUser::CSubUser(SetupContext& context, QWidget* parent)
         Row& row = m_rows[static_cast<std::size_t>(k)];
         const int slot = k + 1;
         grid->addWidget(new QLabel(QString::number(slot), this), slot, 0, Qt::AlignRight);
-        row.userId = new QLineEdit(this);
+        row.userId = new LimitedEdit(kSubUserIdLength, this);
         row.userId->setObjectName(QStringLiteral("User ID %1").arg(slot));
-        row.userId->setMaxLength(kSubUserIdLength);
         row.userId->setFixedWidth(120);
         row.setup = makeRightBox("Setup", slot, this);
         row.search = makeRightBox("Search", slot, this);
@@ -92,7 +90,7 @@ void CSubUser::TakeRows()
     for (std::size_t k = 0; k < m_rows.size(); ++k) {
         const Row& row = m_rows[k];
         SubUserRow& slot = m_model.rows()[k];
-        slot.userId = row.userId->text().toLatin1().toStdString();
+        slot.userId = row.userId->Bytes();
         slot.setup = row.setup->isChecked();
         slot.search = row.search->isChecked();
         slot.ptz = row.ptz->isChecked();
@@ -106,12 +104,9 @@ void CSubUser::ShowRows()
     for (std::size_t k = 0; k < m_rows.size(); ++k) {
         const Row& row = m_rows[k];
         const SubUserRow& slot = m_model.rows()[k];
-        const QString id = QString::fromLatin1(slot.userId.data(),
-                                               static_cast<qsizetype>(slot.userId.size()));
         // A longer id the recorder reports is shown whole; what the user types
         // stays within the edit's limit.
-        row.userId->setMaxLength(std::max<int>(kSubUserIdLength, static_cast<int>(id.size())));
-        row.userId->setText(id);
+        row.userId->ShowBytes(slot.userId);
         row.setup->setChecked(slot.setup);
         row.search->setChecked(slot.search);
         row.ptz->setChecked(slot.ptz);

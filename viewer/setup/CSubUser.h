@@ -14,16 +14,17 @@
 
 class QCheckBox;
 class QComboBox;
-class QLineEdit;
 
 namespace dvr::setup {
+
+class LimitedEdit;
 
 class CSubUser : public SetupPage {
     Q_OBJECT
 
 public:
     struct Row {
-        QLineEdit* userId = nullptr;
+        LimitedEdit* userId = nullptr;
         QCheckBox* setup = nullptr;
         QCheckBox* search = nullptr;
         QCheckBox* ptz = nullptr;

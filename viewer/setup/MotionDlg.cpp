@@ -39,7 +39,8 @@ MotionDlg::MotionDlg(SetupContext& context, QWidget* parent)
 
     connect(m_channel, &QComboBox::activated, this, &MotionDlg::OnSelectChannel);
     connect(m_grid, &ui::FlexGrid::MouseDown, this, [this] { OnGridMouseDown(); });
-    connect(m_grid, &ui::FlexGrid::MouseUp, this, [this] { OnGridMouseUp(); });
+    connect(m_grid, &ui::FlexGrid::MouseUp, this,
+            [this](int, int, int x, int y) { OnGridMouseUp(x, y); });
 }
 
 void MotionDlg::OnInitDialog()
@@ -55,9 +56,11 @@ void MotionDlg::OnGridMouseDown()
     m_model.OnGridMouseDown({m_grid->GetMouseRow(), m_grid->GetMouseCol()});
 }
 
-void MotionDlg::OnGridMouseUp()
+void MotionDlg::OnGridMouseUp(int x, int y)
 {
-    if (m_model.OnGridMouseUp({m_grid->GetMouseRow(), m_grid->GetMouseCol()}))
+    // The mouse is captured from the press on: the release may lie outside.
+    const QPoint end = m_grid->NearestCell({x, y});
+    if (m_model.OnGridMouseUp({end.y(), end.x()}))
         PaintGrid();
 }
 

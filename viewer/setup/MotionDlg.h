@@ -26,9 +26,10 @@ public:
     void OnUpdate() override;
 
     void OnSelectChannel(int channel);
-    // The grid's MouseDown and MouseUp events.
+    // The grid's MouseDown and MouseUp events; a release at (x, y) beyond
+    // the cells ends the drag on the nearest edge cell.
     void OnGridMouseDown();
-    void OnGridMouseUp();
+    void OnGridMouseUp(int x, int y);
 
     ui::FlexGrid* Grid() const { return m_grid; }
     const MotionPageModel& Model() const { return m_model; }

@@ -106,7 +106,8 @@ SchedulePage::SchedulePage(ScheduleKind kind, SetupContext& context, QWidget* pa
 
     connect(m_paintValue, &QComboBox::activated, this, &SchedulePage::OnSelectPaintValue);
     connect(m_grid, &ui::FlexGrid::MouseDown, this, [this] { OnGridMouseDown(); });
-    connect(m_grid, &ui::FlexGrid::MouseUp, this, [this] { OnGridMouseUp(); });
+    connect(m_grid, &ui::FlexGrid::MouseUp, this,
+            [this](int, int, int x, int y) { OnGridMouseUp(x, y); });
 }
 
 int& SchedulePage::KeptPaintValue() const
@@ -134,9 +135,11 @@ void SchedulePage::OnGridMouseDown()
     m_model.OnGridMouseDown({m_grid->GetMouseRow(), m_grid->GetMouseCol()});
 }
 
-void SchedulePage::OnGridMouseUp()
+void SchedulePage::OnGridMouseUp(int x, int y)
 {
-    if (m_model.OnGridMouseUp({m_grid->GetMouseRow(), m_grid->GetMouseCol()}))
+    // The mouse is captured from the press on: the release may lie outside.
+    const QPoint end = m_grid->NearestCell({x, y});
+    if (m_model.OnGridMouseUp({end.y(), end.x()}))
         PaintGrid();
 }
 

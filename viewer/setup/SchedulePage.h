@@ -27,7 +27,9 @@ public:
 
     void OnSelectPaintValue(int value);
     void OnGridMouseDown();
-    void OnGridMouseUp();
+    // A release at (x, y) beyond the cells ends the drag on the nearest edge
+    // cell (a header cell counts as the first day or hour).
+    void OnGridMouseUp(int x, int y);
 
     ui::FlexGrid* Grid() const { return m_grid; }
     QComboBox* PaintValueList() const { return m_paintValue; }

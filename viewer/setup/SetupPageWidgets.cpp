@@ -1,5 +1,7 @@
 #include "viewer/setup/SetupPageWidgets.h"
 
+#include "viewer/setup/LimitedEdit.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -40,9 +42,13 @@ QSlider* trackBar(int minimum, int maximum)
     return slider;
 }
 
-// A track bar with its text to the right, as one field of the form.
+// A track bar with its text to the right, as one field of the form. Both
+// carry the row's caption (the slider's name) for assistive tools; the text's
+// accessible value is the number it shows.
 QWidget* withText(QSlider* slider, QLineEdit* text)
 {
+    slider->setAccessibleName(slider->objectName());
+    text->setAccessibleName(slider->objectName());
     auto* field = new QWidget;
     auto* row = new QHBoxLayout(field);
     row->setContentsMargins(0, 0, 0, 0);
@@ -230,8 +236,7 @@ CamPtzDlg::CamPtzDlg(SetupContext& context, QWidget* parent)
 {
     m_camera = AddRow("Camera No", new QComboBox);
     m_camera->setMinimumWidth(150);
-    m_title = AddRow("Camera ID", new QLineEdit);
-    m_title->setMaxLength(static_cast<int>(kCameraTitleLimit));
+    m_title = AddRow("Camera ID", new LimitedEdit(static_cast<int>(kCameraTitleLimit)));
     m_title->setMinimumWidth(150);
     m_ptz = AddRow("PTZ", MakeList(textsOf(kPtzProtocolTexts)));
     connect(m_camera, &QComboBox::currentIndexChanged, this, &CamPtzDlg::OnSelectCamera);
@@ -246,15 +251,20 @@ void CamPtzDlg::OnInitDialog()
     ShowCamera();
 }
 
+QLineEdit* CamPtzDlg::CameraId() const
+{
+    return m_title;
+}
+
 void CamPtzDlg::TakeControls()
 {
-    m_model.choices().title = m_title->text().toStdString();
+    m_model.choices().title = m_title->Bytes();
     m_model.choices().ptz = m_ptz->currentIndex();
 }
 
 void CamPtzDlg::ShowCamera()
 {
-    m_title->setText(latin1(m_model.choices().title));
+    m_title->ShowBytes(m_model.choices().title);
     m_ptz->setCurrentIndex(m_model.choices().ptz);
 }
 

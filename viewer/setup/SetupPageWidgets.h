@@ -16,6 +16,8 @@ class QSlider;
 
 namespace dvr::setup {
 
+class LimitedEdit;
+
 // Page 0: video format and version (read only), password, time and date
 // formats; the language list is hidden. Sends from its controls.
 class Systeminfo : public SetupPage {
@@ -87,7 +89,8 @@ private:
     QComboBox* m_popup = nullptr;
 };
 
-// Page 2: the title (at most 10 characters) and PTZ protocol per camera.
+// Page 2: the title and PTZ protocol per camera. A reported title is shown
+// whole (Latin-1, byte for byte); the user types at most 10 characters.
 class CamPtzDlg : public SetupPage {
     Q_OBJECT
 
@@ -98,7 +101,7 @@ public:
     void OnSelectCamera(int camera);
 
     QComboBox* CameraList() const { return m_camera; }
-    QLineEdit* CameraId() const { return m_title; }
+    QLineEdit* CameraId() const;
     QComboBox* PtzList() const { return m_ptz; }
 
 private:
@@ -107,7 +110,7 @@ private:
 
     CameraPageModel m_model;
     QComboBox* m_camera = nullptr;
-    QLineEdit* m_title = nullptr;
+    LimitedEdit* m_title = nullptr;
     QComboBox* m_ptz = nullptr;
 };
 

@@ -164,6 +164,25 @@ TEST_F(Receiver, ShortAndLongBodiesFillOnlyTheRecord)
     EXPECT_TRUE(state.healthReceived());
 }
 
+// After CLOSE a report still on its way is kept but does not show the window;
+// after the next HEALTH the window shows again.
+TEST_F(Receiver, ReportsAfterCloseDoNotShowTheWindowUntilHealthAgain)
+{
+    dvr::ConnectionState& state = connection.state();
+    state.setHealthClosed(true);
+    ASSERT_TRUE(peer.send(RSP_HEALTH, Bytes(116, 0x11)));
+    sync();
+    EXPECT_EQ(view.count("health"), 0u);
+    EXPECT_FALSE(state.healthShown());
+    EXPECT_EQ(state.health().encode()[40], 0x11); // stored all the same
+
+    state.setHealthClosed(false); // HEALTH
+    ASSERT_TRUE(peer.send(RSP_HEALTH, Bytes(116, 0x22)));
+    sync();
+    EXPECT_EQ(view.count("health"), 1u);
+    EXPECT_TRUE(state.healthShown());
+}
+
 TEST_F(Receiver, OversizeLengthsEndTheConnection)
 {
     for (int32_t length : {0x7FFFFFFF, (1 << 20) + 1}) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,19 +297,74 @@ TEST(CameraPageModel, TitlesAndProtocolsPerCamera)
     EXPECT_EQ(asSettings(model.OnUpdate(s)), expected);
 }
 
-TEST(CameraPageModel, FullFieldTitlesAreReadWithinTheFieldAndWrittenBackWithinTheLimit)
+// Titles the user does not change go back with exactly the bytes reported:
+// Latin-1 bytes above 0x7F, titles longer than the typing limit, a full field
+// without a NUL, and bytes after a title's NUL; across camera switches and
+// Update. An edited title fills its entry with zero bytes after it.
+TEST(CameraPageModel, UntouchedTitlesGoBackByteForByte)
+{
+    struct Case {
+        const char* what;
+        Bytes entry;
+    };
+    const auto entryOf = [](std::initializer_list<uint8_t> bytes) {
+        Bytes entry(bytes);
+        entry.resize(16, 0);
+        return entry;
+    };
+    const std::vector<Case> cases{
+        {"Latin-1 bytes", entryOf({0x43, 0x61, 0x66, 0xE9, 0x80, 0xFF, 0xA0})},
+        {"15 characters", entryOf({'L', 'O', 'B', 'B', 'Y', '-', 'E', 'N', 'T', 'R', 'A', 'N',
+                                   'C', 'E', '1'})},
+        {"a full field", Bytes(16, 'x')},
+        {"bytes after the NUL", entryOf({'G', 'A', 'T', 'E', 0, 0x7E, 0x01, 0, 0, 0, 0, 0, 0, 0,
+                                         0, 0x55})},
+        {"empty", Bytes(16, 0)},
+    };
+    DvrSettings s;
+    Bytes titles;
+    for (size_t c = 0; c < 16; ++c) {
+        const Bytes& entry = cases[c % cases.size()].entry;
+        std::memcpy(s.camera.cameraId[c].data(), entry.data(), 16);
+        titles.insert(titles.end(), entry.begin(), entry.end());
+    }
+    CameraPageModel model;
+    model.Open(s, 1);
+    EXPECT_EQ(model.choices().title, "LOBBY-ENTRANCE1"); // whole, not cut to the limit
+    model.OnSelectCamera(s, 0);
+    EXPECT_EQ(model.choices().title, "Caf\xE9\x80\xFF\xA0");
+    for (int camera = 2; camera < 16; ++camera)
+        model.OnSelectCamera(s, camera);
+    model.OnSelectCamera(s, 3);
+    EXPECT_EQ(model.choices().title, "GATE");
+    const auto group = asSettings(model.OnUpdate(s));
+    for (size_t c = 0; c < 16; ++c)
+        EXPECT_EQ(Bytes(group[0].second.begin() + 16 * static_cast<long>(c),
+                        group[0].second.begin() + 16 * static_cast<long>(c + 1)),
+                  cases[c % cases.size()].entry)
+            << cases[c % cases.size()].what << ", camera " << c + 1;
+    EXPECT_EQ(group[0].second, titles);
+
+    // Edits: a shortened long title and a title of the user's own.
+    model.OnSelectCamera(s, 1);
+    model.choices().title = "LOBBY-ENTRANCE"; // one character deleted
+    model.OnSelectCamera(s, 3);
+    model.choices().title = "GATE2";
+    const auto edited = asSettings(model.OnUpdate(s));
+    EXPECT_EQ(Bytes(edited[0].second.begin() + 16, edited[0].second.begin() + 32),
+              entryOf({'L', 'O', 'B', 'B', 'Y', '-', 'E', 'N', 'T', 'R', 'A', 'N', 'C', 'E'}));
+    EXPECT_EQ(Bytes(edited[0].second.begin() + 48, edited[0].second.begin() + 64),
+              entryOf({'G', 'A', 'T', 'E', '2'}));
+}
+
+TEST(CameraPageModel, ProtocolsOutsideTheListGoBackAsReported)
 {
     DvrSettings s;
-    std::memset(s.camera.cameraId[4].data(), 'x', 16); // no NUL
-    s.camera.ptzType[4] = 40;                         // outside the list
+    s.camera.ptzType[4] = 40; // outside the list
     CameraPageModel model;
     model.Open(s, 4);
-    EXPECT_EQ(model.choices().title, std::string(10, 'x'));
     EXPECT_EQ(model.choices().ptz, kNoSelection);
     const auto group = asSettings(model.OnUpdate(s));
-    Bytes entry(16, 0);
-    std::memset(entry.data(), 'x', 10);
-    EXPECT_EQ(Bytes(group[0].second.begin() + 64, group[0].second.begin() + 80), entry);
     EXPECT_EQ(group[1].second[4], 40);
 }
 

@@ -32,10 +32,10 @@ TEST(SubUserPageModel, IdsThatClashAreRefusedAndStayInTheMirror)
     };
     std::vector<Case> cases{
         {"ids differing only in case", {"Guard", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "gUARD"}},
-        {"two empty ids", {"a", "b", "", "d", "e", "f", "g", "h", "i", ""}},
-        {"all empty", {"", "", "", "", "", "", "", "", "", ""}},
+        {"two equal ids among empty slots", {"", "night", "", "", "", "", "", "night", "", ""}},
         {"an id of the administrator", {"a", "b", "c", "AdMiN", "e", "f", "g", "h", "i", "j"}},
         {"the administrator's id itself", {"admin", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
+        {"ADMIN among empty slots", {"guard", "", "", "", "", "", "", "", "", "ADMIN"}},
     };
     for (const Case& c : cases) {
         DvrSettings s;
@@ -55,6 +55,34 @@ TEST(SubUserPageModel, IdsThatClashAreRefusedAndStayInTheMirror)
         EXPECT_EQ(s.subUser.timeout[0], 3) << c.what;
     }
     EXPECT_STREQ(dvr::setup::kDuplicateUserIdText, "Duplicate User ID");
+}
+
+// Empty slots are unused accounts, not duplicates of each other: a recorder
+// with fewer than ten sub-users has its rights changed without dummy ids.
+TEST(SubUserPageModel, EmptySlotsAreNotDuplicates)
+{
+    const std::vector<std::vector<std::string>> cases{
+        {"user", "", "", "", "", "", "", "", "", ""},
+        {"", "", "", "guard", "", "", "night", "", "", ""},
+        {"", "", "", "", "", "", "", "", "", ""},
+    };
+    for (const auto& ids : cases) {
+        DvrSettings s;
+        SubUserPageModel page;
+        page.Open(s);
+        setIds(page, ids);
+        page.rows()[5].search = true;
+        page.rows()[9].timeout = 5; // "60"
+        const SubUserPageModel::UpdateResult result = page.OnUpdate(s);
+        ASSERT_FALSE(result.duplicate) << ids[0];
+        ASSERT_EQ(result.group.size(), 6u);
+        Bytes idBytes(160, 0);
+        for (std::size_t k = 0; k < 10; ++k)
+            std::copy(ids[k].begin(), ids[k].end(), idBytes.begin() + static_cast<long>(16 * k));
+        EXPECT_EQ(result.group[0].body, idBytes);
+        EXPECT_EQ(result.group[2].body, (Bytes{0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+        EXPECT_EQ(result.group[5].body, (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 5}));
+    }
 }
 
 TEST(SubUserPageModel, DistinctIdsSendTheSixSettings)

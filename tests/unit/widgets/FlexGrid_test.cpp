@@ -104,6 +104,41 @@ TEST(FlexGrid, MouseRowAndColAreSetBeforeTheEventsIncludingOutsideTheCells)
     EXPECT_EQ(g.grid.GetCol(), 3);
 }
 
+// The nearest cell to a point: the cell itself inside, the edge cell in line
+// with it beyond the grid (headers included), a corner cell off a corner.
+TEST(FlexGrid, NearestCellClampsPointsBeyondTheGridToItsEdge)
+{
+    dvr::test::qtApp();
+    SmallGrid g;
+    const QSize cells = g.grid.sizeHint(); // 125 x 48
+    struct Case {
+        QPoint at;
+        QPoint cell; // column, row
+    };
+    const Case cases[] = {
+        {g.centre(2, 3), {3, 2}},
+        {{0, 0}, {0, 0}},
+        {{cells.width() - 1, cells.height() - 1}, {4, 3}},
+        {{cells.width(), cells.height()}, {4, 3}}, // 1 px past both
+        {{cells.width(), g.centre(2, 1).y()}, {4, 2}},
+        {{g.centre(1, 2).x(), cells.height() + 500}, {2, 3}},
+        {{-1, g.centre(3, 2).y()}, {0, 3}},
+        {{g.centre(1, 3).x(), -40}, {3, 0}},
+        {{-5, -5}, {0, 0}},
+        {{cells.width() + 9, -9}, {4, 0}},
+        {{36, 10}, {0, 0}}, // last pixel of the wide header column
+        {{37, 12}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(g.grid.NearestCell(c.at), c.cell) << c.at.x() << "," << c.at.y();
+        if (QRect({0, 0}, cells).contains(c.at)) {
+            EXPECT_EQ(g.grid.CellAt(c.at), c.cell);
+        }
+    }
+    FlexGrid empty;
+    EXPECT_EQ(empty.NearestCell({3, 3}), QPoint(-1, -1));
+}
+
 TEST(FlexGrid, DoubleClickAndKeysWithTheirShiftCode)
 {
     dvr::test::qtApp();

@@ -29,14 +29,19 @@ std::vector<Message> CameraPageModel::OnUpdate(DvrSettings& settings)
 void CameraPageModel::show(const DvrSettings& settings)
 {
     const auto c = static_cast<std::size_t>(m_camera);
-    m_choices.title = fixedText(settings.camera.cameraId[c]).substr(0, kCameraTitleLimit);
+    // Whole, however long: the typing limit is the edit's.
+    m_choices.title = fixedText(settings.camera.cameraId[c]);
     m_choices.ptz = selectionIn(settings.camera.ptzType[c], kPtzProtocolTexts);
 }
 
 void CameraPageModel::store(DvrSettings& settings) const
 {
     const auto c = static_cast<std::size_t>(m_camera);
-    storeFixedText(settings.camera.cameraId[c], m_choices.title, kCameraTitleLimit);
+    auto& entry = settings.camera.cameraId[c];
+    // A title left as reported keeps the entry's bytes, those after its NUL
+    // included; an edited one fills the entry, zero bytes after it.
+    if (m_choices.title != fixedText(entry))
+        storeFixedText(entry, m_choices.title);
     storeSelection(settings.camera.ptzType[c], m_choices.ptz);
 }
 

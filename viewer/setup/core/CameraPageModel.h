@@ -1,6 +1,9 @@
 #pragma once
 // The Camera page without its window: the shown camera's title and PTZ
-// protocol, kept in the mirror, and the group its Update sends.
+// protocol, kept in the mirror, and the group its Update sends. A title is
+// the entry's bytes (Latin-1 on screen), shown whole as the recorder reports
+// it; only what the user types is held to kCameraTitleLimit (by the edit). A
+// title that is not changed goes back with the entry's bytes as reported.
 
 #include "viewer/protocol/DvrSettings.h"
 #include "viewer/protocol/Message.h"
@@ -18,11 +21,11 @@ inline constexpr std::array<const char*, 18> kPtzProtocolTexts{
     "DiVis-D",     "PelcoD",  "Pelco",      "PelcoP",    "Techwin",   "Niko",
     "DRX502A_DSC230", "KRE_301_302", "GC_755_NP", "TOA_CC554", "RAS716LS", "LG LPT-100",
     "KD",          "INTER-M", "LILIN MLP2", "Panasonic", "ScanDomII", "Drx520a"};
-// The longest title the page takes.
+// The longest title the user can type.
 inline constexpr std::size_t kCameraTitleLimit = 10;
 
 struct CameraChoices {
-    std::string title;
+    std::string title; // bytes of the title, as the recorder keeps them
     int ptz = kNoSelection;
 
     bool operator==(const CameraChoices&) const = default;

@@ -28,7 +28,8 @@ public:
     // The press of a drag: its cell.
     void OnGridMouseDown(GridCell cell);
     // The release: every cell of the rectangle between the press and this cell
-    // flips. A drag that starts or ends outside the cells flips nothing.
+    // flips. The page hands in the nearest edge cell for a release beyond
+    // the grid; a drag without a cell at either end flips nothing.
     // Returns whether cells changed.
     bool OnGridMouseUp(GridCell cell);
     // Reads the cells into the old channel's mask, then colours the new one's.

@@ -59,8 +59,9 @@ public:
     void OnGridMouseDown(GridCell cell);
     // Paints the rectangle between the press and this cell with the paint
     // value. A press on a header cell paints nothing; a release on the header
-    // row or column paints from row or column 1. A drag that starts or ends
-    // outside the grid paints nothing. Returns whether cells were painted.
+    // row or column paints from row or column 1. The page hands in the
+    // nearest edge cell for a release beyond the grid; a drag without a cell
+    // at either end paints nothing. Returns whether cells were painted.
     bool OnGridMouseUp(GridCell cell);
     // Reads the cells back into the mirror (0, red, blue give 0, 1, 2; a cell
     // never coloured keeps its byte) and returns the page's one setting, the

@@ -17,6 +17,9 @@ bool idsAcceptable(const SubUserSettings& subUser)
     for (std::size_t k = 0; k < folded.size(); ++k)
         folded[k] = lowerUserId(subUser.userId[k]);
     for (std::size_t i = 0; i < folded.size(); ++i) {
+        // An empty slot is an unused account: it clashes with nothing.
+        if (folded[i].empty())
+            continue;
         // The main window grants a login that folds to "admin" every right.
         if (isAdminUser(subUser.userId[i]))
             return false;

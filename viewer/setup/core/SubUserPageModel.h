@@ -14,7 +14,7 @@
 namespace dvr::setup {
 
 inline constexpr int kSubUserSlots = 10;
-// The longest id the page's edits accept.
+// The longest id the user can type (a longer reported id is shown whole).
 inline constexpr int kSubUserIdLength = 8;
 inline constexpr const char* kDuplicateUserIdText = "Duplicate User ID";
 
@@ -46,9 +46,10 @@ public:
     // has none.
     void Open(const DvrSettings& settings);
     // Writes the ids into the mirror (each slot cleared, then the id's bytes,
-    // at most the field's 16), then checks them: two equal after folding (two
-    // empty ones are equal) or one that folds to "admin" stops here. Otherwise
-    // stores the rights and log-out times and returns the group.
+    // at most the field's 16), then checks them: two non-empty ids equal after
+    // folding, or one that folds to "admin", stop here (empty slots are unused
+    // accounts and clash with nothing). Otherwise stores the rights and
+    // log-out times and returns the group.
     UpdateResult OnUpdate(DvrSettings& settings);
 
 private:
