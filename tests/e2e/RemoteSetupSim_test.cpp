@@ -427,6 +427,7 @@ TEST_F(RemoteSetupSim, UntouchedCameraTitlesGoBackByteForByte)
         EXPECT_EQ(camera->CameraId()->text(), "LOBBY-ENTRANCE1");
         QTest::keyClicks(camera->CameraId(), "X"); // no room left
         EXPECT_EQ(camera->CameraId()->text(), "LOBBY-ENTRANCE1");
+        screenshot(dialog, "remote-setup-camera-long-title.png");
         camera->CameraList()->setCurrentIndex(2);
         EXPECT_EQ(camera->CameraId()->text().size(), 16);
         for (int c = 3; c < 16; ++c)

@@ -222,15 +222,31 @@ TEST_F(SetupPageWidgets, DragsReleasedBeyondTheGridEndOnItsEdge)
         QTest::mousePress(grid, Qt::LeftButton, {}, grid->CellRect(fromRow, fromCol).center());
         QTest::mouseRelease(grid, Qt::LeftButton, {}, at);
     };
+    // 1 pixel past the last row and column.
+    const auto pastCorner = [](ui::FlexGrid* grid) {
+        return QPoint(grid->sizeHint().width(), grid->sizeHint().height());
+    };
+    // Update on `page`: the body of the one setting it sends.
+    const auto updateBody = [&](SetupPage* page) {
+        host.sent.clear();
+        QTest::mouseClick(page->UpdateButton(), Qt::LeftButton);
+        host.pending = false;
+        EXPECT_EQ(host.sent.size(), 2u);
+        return host.sent.empty() ? std::vector<uint8_t>{} : host.sent[0].body;
+    };
+    // A schedule with `value` in days first..last, hours from..to.
+    const auto paint = [](std::vector<uint8_t>& bytes, int firstDay, int lastDay, int fromHour,
+                          int toHour, uint8_t value) {
+        for (int day = firstDay; day <= lastDay; ++day)
+            for (int hour = fromHour; hour <= toHour; ++hour)
+                bytes[static_cast<size_t>(day * 24 + hour)] = value;
+    };
     openDialog();
     auto* motion = show<setup::MotionDlg>(setup::kMotionAreaPage);
     ui::FlexGrid* grid = motion->Grid();
-    const QSize cells = grid->sizeHint();
-    release(grid, 6, 7, QPoint(cells.width(), cells.height())); // 1 px past both
+    release(grid, 6, 7, pastCorner(grid));
     release(grid, 2, 3, QPoint(-1, -1));
-    release(grid, 4, 0, QPoint(cells.width() + 40, grid->CellRect(4, 0).center().y()));
-    QTest::mouseClick(motion->UpdateButton(), Qt::LeftButton);
-    ASSERT_EQ(host.sent.size(), 2u);
+    release(grid, 4, 0, QPoint(grid->sizeHint().width() + 40, grid->CellRect(4, 0).center().y()));
     std::vector<uint8_t> area(1760, 0);
     for (int r = 0; r < 10; ++r) {
         for (int c = 0; c < 11; ++c) {
@@ -238,42 +254,27 @@ TEST_F(SetupPageWidgets, DragsReleasedBeyondTheGridEndOnItsEdge)
             area[static_cast<size_t>(r * 11 + c)] = on ? 1 : 0;
         }
     }
-    EXPECT_EQ(host.sent[0].body, area);
-    host.pending = false;
-    host.sent.clear();
+    EXPECT_EQ(updateBody(motion), area);
 
     auto* weekly = show<setup::SchedulePage>(setup::kWeeklySchedulePage);
     ui::FlexGrid* week = weekly->Grid();
-    const QSize weekCells = week->sizeHint();
     choose(weekly->PaintValueList(), 1); // "Record"
-    release(week, 5, 21, QPoint(weekCells.width(), weekCells.height()));
-    choose(weekly->PaintValueList(), 2); // "Event"
+    release(week, 5, 21, pastCorner(week));
+    choose(weekly->PaintValueList(), 2); // "Event": above and left is the first day and hour
     release(week, 2, 2, QPoint(-1, -1));
     screenshot("weekly-schedule-edges");
-    QTest::mouseClick(weekly->UpdateButton(), Qt::LeftButton);
-    ASSERT_EQ(host.sent.size(), 2u);
     std::vector<uint8_t> days(168, 0);
-    for (int day = 4; day <= 6; ++day)
-        for (int hour = 20; hour <= 23; ++hour)
-            days[static_cast<size_t>(day * 24 + hour)] = 1;
-    for (int day = 0; day <= 1; ++day)
-        for (int hour = 0; hour <= 1; ++hour)
-            days[static_cast<size_t>(day * 24 + hour)] = 2;
-    EXPECT_EQ(host.sent[0].body, days);
-    host.pending = false;
-    host.sent.clear();
+    paint(days, 4, 6, 20, 23, 1);
+    paint(days, 0, 1, 0, 1, 2);
+    EXPECT_EQ(updateBody(weekly), days);
 
     auto* monthly = show<setup::SchedulePage>(setup::kMonthlySchedulePage);
     ui::FlexGrid* month = monthly->Grid();
     choose(monthly->PaintValueList(), 1);
-    release(month, 30, 23, QPoint(month->sizeHint().width(), month->sizeHint().height()));
-    QTest::mouseClick(monthly->UpdateButton(), Qt::LeftButton);
-    ASSERT_EQ(host.sent.size(), 2u);
+    release(month, 30, 23, pastCorner(month));
     std::vector<uint8_t> dates(744, 0);
-    for (int day = 29; day <= 30; ++day)
-        for (int hour = 22; hour <= 23; ++hour)
-            dates[static_cast<size_t>(day * 24 + hour)] = 1;
-    EXPECT_EQ(host.sent[0].body, dates);
+    paint(dates, 29, 30, 22, 23, 1);
+    EXPECT_EQ(updateBody(monthly), dates);
 }
 
 // What the pages show as values reaches assistive tools: each read-only text
