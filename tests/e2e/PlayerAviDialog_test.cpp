@@ -182,46 +182,43 @@ TEST_F(PlayerAviDialog, BeforeASourceIsChosenTheRateIsTheOpenRecordings)
     const fs::path live = m_dir / "live.H264";
     dvr::test::makeLiveRecording(blocks, live);
 
+    // FILE on `opened`, then LS with `script`, then back to the window.
+    const auto openThenConvert = [&](const fs::path& opened,
+                                     const std::function<void(CMP4TOAVI&)>& script) {
+        m_env.pickPath(opened);
+        m_window->Button(control::kFile)->click();
+        ASSERT_TRUE(processEventsUntil([&] { return m_window->Engine().HasMedia(1); }));
+        runConvertAvi([&](CMP4TOAVI& d) {
+            script(d);
+            d.reject();
+        });
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return !m_window->Timers().IsActive(dvr::player::kStopTimerId); }));
+    };
     struct Case {
         fs::path opened;
         const char* rate;
     };
     for (const Case& c : {Case{download, "25"}, Case{live, "1"}}) {
         SCOPED_TRACE(c.opened.filename().string());
-        m_env.pickPath(c.opened);
-        m_window->Button(control::kFile)->click();
-        ASSERT_TRUE(processEventsUntil([&] { return m_window->Engine().HasMedia(1); }));
-        runConvertAvi([&](CMP4TOAVI& d) {
+        openThenConvert(c.opened, [&](CMP4TOAVI& d) {
             EXPECT_TRUE(d.SourceEdit()->text().isEmpty());
             EXPECT_EQ(d.FrameRateEdit()->text(), QString::fromLatin1(c.rate));
-            d.reject();
         });
-        ASSERT_TRUE(processEventsUntil(
-            [&] { return !m_window->Timers().IsActive(dvr::player::kStopTimerId); }));
     }
 
     // Once a source is chosen, the dialog keeps its fields.
-    m_env.pickPath(download);
-    m_window->Button(control::kFile)->click();
-    ASSERT_TRUE(processEventsUntil([&] { return m_window->Engine().HasMedia(1); }));
-    runConvertAvi([&](CMP4TOAVI& d) {
+    openThenConvert(download, [&](CMP4TOAVI& d) {
         EXPECT_EQ(d.FrameRateEdit()->text(), QStringLiteral("25"));
         m_env.pickPath(live);
         d.ChooseButton()->click();
         EXPECT_EQ(d.FrameRateEdit()->text(), QStringLiteral("1"));
         EXPECT_TRUE(d.grab().save(QString::fromStdString(
             (dvr::test::outputDir() / "player-avi-dialog-one-a-second.png").string())));
-        d.reject();
     });
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return !m_window->Timers().IsActive(dvr::player::kStopTimerId); }));
-    m_env.pickPath(download);
-    m_window->Button(control::kFile)->click();
-    ASSERT_TRUE(processEventsUntil([&] { return m_window->Engine().HasMedia(1); }));
-    runConvertAvi([&](CMP4TOAVI& d) {
+    openThenConvert(download, [&](CMP4TOAVI& d) {
         EXPECT_EQ(d.SourceEdit()->text(), QString::fromStdString(live.string()));
         EXPECT_EQ(d.FrameRateEdit()->text(), QStringLiteral("1"));
-        d.reject();
     });
 }
 
