@@ -159,6 +159,18 @@ void CMP4TOAVI::EnableControls(bool enable)
     m_convert->setEnabled(enable);
 }
 
+void CMP4TOAVI::ProposeRateOf(const std::filesystem::path& recording)
+{
+    if (Converting() || recording.empty() || !m_source->text().isEmpty())
+        return;
+    dvr::player::AviFields read;
+    const auto anyDisk = [](const std::filesystem::path&) { return true; };
+    if (dvr::player::ReadAviSource(recording, read, anyDisk) != dvr::player::AviSourceResult::Read)
+        return;
+    m_fields.framesPerSecond = read.framesPerSecond;
+    m_frameRate->setText(QString::number(m_fields.framesPerSecond));
+}
+
 void CMP4TOAVI::SelectSource()
 {
     if (Converting())
@@ -252,10 +264,18 @@ void CMP4TOAVI::FinishConversion()
     m_job.Join();
     m_outcome = m_workerOutcome;
     m_conversion = {};
-    if (m_outcome && !m_outcome->message.empty())
-        dvr::ui::ShowMessage(QString::fromStdString(m_outcome->message), this);
+    // The dialog shows the end before the box does: the bar back at 0, the
+    // outcome in place of the pass.
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
+    if (m_outcome && !m_outcome->message.empty()) {
+        const QString message = QString::fromStdString(m_outcome->message);
+        m_status->setText(message);
+        if (m_outcome->result == dvr::player::AviConversionResult::Finished)
+            dvr::ui::ShowInformation(message, this);
+        else
+            dvr::ui::ShowMessage(message, this);
+    }
     m_status->clear();
     EnableControls(true);
     if (m_closePending)

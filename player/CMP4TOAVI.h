@@ -3,7 +3,8 @@
 // and fills in its picture size, frame rate and a proposed output path (all
 // editable); "Convert H264 to AVI" copies every frame into the AVI file on a
 // worker, with the status text of its pass and a progress bar of the frames
-// written, and ends with a message box ("FINISH" or what went wrong). Close
+// written, and ends by showing the outcome in the status text, then in a
+// message box ("FINISH" as information, what went wrong as a warning). Close
 // ends the dialog one second later (timer 961), after a conversion that runs
 // then. The logic is AviConversion's.
 //
@@ -52,6 +53,11 @@ public:
 
     // Runs the dialog modally.
     int DoModal();
+
+    // Before a source has been chosen, the frame rate field proposes the
+    // rate of `recording` (the one the player had open when LS was pressed),
+    // as choosing it would; nothing changes when it cannot be read.
+    void ProposeRateOf(const std::filesystem::path& recording);
 
     void SelectSource();   // ".."
     void Convert();        // "Convert H264 to AVI"

@@ -64,6 +64,10 @@ void CRV_Pylo_FilePlayerDlg::OnConvertAvi()
     if (m_shutDown || m_opener->ScanRunning())
         return;
     OnStop();
+    // The recording opened with FILE, whose rate the dialog proposes until
+    // a source is chosen.
+    const std::filesystem::path opened =
+        m_singleFile && m_engine->HasMedia(1) ? m_filePath : std::filesystem::path();
     // Every channel lets go of its file (the hold handshake waits for each
     // decode thread), and channel 1's sound goes with its recording.
     const std::vector<int> busy = m_engine->CloseAllChannels();
@@ -75,6 +79,7 @@ void CRV_Pylo_FilePlayerDlg::OnConvertAvi()
         window->ShowNoSignal();
         window->Present(ChildOsd{});
     }
+    m_aviDialog->ProposeRateOf(opened);
     m_aviDialog->DoModal();
     m_timers.SetTimer(dvr::player::kStopTimerId, dvr::player::kStopTimerPeriod);
 }

@@ -136,7 +136,7 @@ int LocalSetting::DoModal()
 void LocalSetting::OnInitDialog()
 {
     const dvr::player::LocalSettingValues values =
-        m_file.Open(m_settings, m_recordDir->text().toStdString());
+        m_file.Open(m_settings, m_recordDir->text().toStdString(), m_camId->isChecked());
     m_channel->setChecked(values.checks.channel);
     m_dateTime->setChecked(values.checks.dateTime);
     m_camId->setChecked(values.checks.camId);

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -99,14 +98,11 @@ void EventPopupDialog::End()
     deleteLater();
 }
 
-void EventPopupDialog::keyPressEvent(QKeyEvent* event)
+void EventPopupDialog::reject()
 {
-    // Escape would only hide the window and leave it counted as open.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // Escape acts as CLOSE (the base would only hide the window and leave it
+    // counted as open).
+    OnClose();
 }
 
 void EventPopupDialog::closeEvent(QCloseEvent* event)

@@ -6,8 +6,8 @@
 //
 // The window ends in one of three ways: VIEW (which first asks the main
 // window to show the event's channel), CLOSE, or its timer (any id). Each
-// emits ended() once and the window deletes itself later; Escape does not end
-// it, and a close request from the window system counts as CLOSE.
+// emits ended() once and the window deletes itself later; Escape and a close
+// request from the window system count as CLOSE.
 //
 // Threads: UI thread only.
 
@@ -39,6 +39,10 @@ public:
     void OnView();
     void OnClose();
 
+public slots:
+    // Escape: as CLOSE.
+    void reject() override;
+
 signals:
     // VIEW: the main window shows the event's channel (before ended()).
     void viewRequested();
@@ -51,7 +55,6 @@ protected:
     EventPopupDialog(const char* caption, int dialogId, int timerId, const QString& text,
                      std::chrono::milliseconds lifetime, QWidget* parent);
 
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -11,11 +11,37 @@
 
 namespace dvr::ui {
 
+namespace {
+
+// `picture` washed out to grey (its transparency kept): how a disabled
+// slider shows its channel and thumb.
+QPixmap greyed(const QPixmap& picture)
+{
+    if (picture.isNull())
+        return {};
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = (qGray(line[x]) + 0x80) / 2;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    QPixmap out = QPixmap::fromImage(image);
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    return out;
+}
+
+} // namespace
+
 BitmapSlider::BitmapSlider(int id, const QString& name, QWidget* parent)
     : QWidget(parent), m_id(id)
 {
     setAccessibleName(name);
     setFocusPolicy(Qt::StrongFocus);
+    // A press on the slider, enabled or not, stays with it: it never reaches
+    // the window behind (which would start dragging itself).
+    setAttribute(Qt::WA_NoMousePropagation);
 }
 
 BitmapSlider::~BitmapSlider() = default;
@@ -24,6 +50,8 @@ void BitmapSlider::SetBitmapChannel(const QPixmap& channel, const QPixmap& activ
 {
     m_channel = channel;
     m_channelActive = active;
+    m_channelDisabled = greyed(channel);
+    m_channelActiveDisabled = greyed(active);
     if (!m_channel.isNull())
         resize(m_channel.deviceIndependentSize().toSize());
     update();
@@ -33,6 +61,7 @@ void BitmapSlider::SetBitmapThumb(const QPixmap& thumb, const QPixmap& active)
 {
     m_thumb = thumb;
     m_thumbActive = active;
+    m_thumbDisabled = greyed(thumb);
     update();
 }
 
@@ -118,22 +147,26 @@ QRect BitmapSlider::ThumbRect() const
 void BitmapSlider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (!isEnabled())
-        painter.setOpacity(0.55);
-    if (!m_channel.isNull())
-        painter.drawPixmap(rect(), m_channel);
+    // Disabled, every picture is drawn in grey.
+    const bool enabled = isEnabled();
+    const QPixmap& channel = enabled ? m_channel : m_channelDisabled;
+    const QPixmap& channelActive = enabled ? m_channelActive : m_channelActiveDisabled;
+    if (!channel.isNull())
+        painter.drawPixmap(rect(), channel);
     // The active channel covers the part left of the position: up to the
     // thumb's middle, or up to the level edge without a thumb.
     const QRect thumb = ThumbRect();
     const int edge = thumb.isNull() ? XFromPos(m_pos) : thumb.center().x() + 1;
-    if (!m_channelActive.isNull() && edge > 0) {
-        const qreal ratio = m_channelActive.devicePixelRatio();
+    if (!channelActive.isNull() && edge > 0) {
+        const qreal ratio = channelActive.devicePixelRatio();
         const QRect target(0, 0, edge, height());
-        painter.drawPixmap(target, m_channelActive,
+        painter.drawPixmap(target, channelActive,
                            QRectF(0, 0, edge * ratio, height() * ratio).toRect());
     }
     if (!thumb.isNull()) {
-        const QPixmap& face = m_dragging && !m_thumbActive.isNull() ? m_thumbActive : m_thumb;
+        const QPixmap& face = !enabled                                ? m_thumbDisabled
+                              : m_dragging && !m_thumbActive.isNull() ? m_thumbActive
+                                                                      : m_thumb;
         painter.drawPixmap(thumb, face);
     }
     if (m_drawFocusRect && hasFocus()) {

@@ -4,6 +4,8 @@
 // thumb with its own active picture. Without a thumb the active channel shows
 // the level up to the position. It reports a drag while it goes on
 // (sliderMoving) and when it ends (sliderMoved), with the control's id.
+// Disabled, it shows its pictures in grey, and a press on it does nothing
+// (nor reaches the window behind).
 
 #include <QPixmap>
 #include <QWidget>
@@ -71,6 +73,9 @@ private:
     QPixmap m_channelActive;
     QPixmap m_thumb;
     QPixmap m_thumbActive;
+    QPixmap m_channelDisabled; // grey copies, drawn while disabled
+    QPixmap m_channelActiveDisabled;
+    QPixmap m_thumbDisabled;
     int m_min = 0;
     int m_max = 100;
     int m_pos = 0;

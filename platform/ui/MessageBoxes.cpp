@@ -45,7 +45,10 @@ MessageResult present(const MessageRequest& request, QWidget* owner, bool modal)
     const bool yesNo = request.buttons == MessageButtons::YesNo;
     const QMessageBox::StandardButtons buttons =
         yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
-    const QMessageBox::Icon icon = yesNo ? QMessageBox::Question : QMessageBox::Warning;
+    const QMessageBox::Icon icon = yesNo ? QMessageBox::Question
+                                   : request.icon == MessageIcon::Information
+                                       ? QMessageBox::Information
+                                       : QMessageBox::Warning;
     if (!modal) {
         auto* box = new QMessageBox(icon, request.caption, request.text, buttons, owner);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -59,18 +62,9 @@ MessageResult present(const MessageRequest& request, QWidget* owner, bool modal)
     return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
 }
 
-} // namespace
-
-MessageHandler SetMessageHandler(MessageHandler handler)
+// An OK box: shown at once on the UI thread, posted to it from any other.
+MessageResult showOk(const MessageRequest& request, QWidget* owner)
 {
-    std::lock_guard lock(g_handlerMutex);
-    std::swap(g_handler, handler);
-    return handler;
-}
-
-MessageResult ShowMessage(const QString& text, QWidget* owner, const QString& caption)
-{
-    MessageRequest request{captionOr(caption), text, MessageButtons::Ok};
     if (onUiThread())
         return present(request, owner, true);
     QCoreApplication* app = QCoreApplication::instance();
@@ -81,11 +75,31 @@ MessageResult ShowMessage(const QString& text, QWidget* owner, const QString& ca
     return MessageResult::Posted;
 }
 
+} // namespace
+
+MessageResult ShowMessage(const QString& text, QWidget* owner, const QString& caption)
+{
+    return showOk({captionOr(caption), text, MessageButtons::Ok, MessageIcon::Warning}, owner);
+}
+
+MessageResult ShowInformation(const QString& text, QWidget* owner, const QString& caption)
+{
+    return showOk({captionOr(caption), text, MessageButtons::Ok, MessageIcon::Information}, owner);
+}
+
+MessageHandler SetMessageHandler(MessageHandler handler)
+{
+    std::lock_guard lock(g_handlerMutex);
+    std::swap(g_handler, handler);
+    return handler;
+}
+
 bool AskYesNo(const QString& text, const QString& caption, QWidget* owner)
 {
     if (!onUiThread())
         return false;
-    const MessageRequest request{captionOr(caption), text, MessageButtons::YesNo};
+    const MessageRequest request{captionOr(caption), text, MessageButtons::YesNo,
+                                 MessageIcon::Question};
     return present(request, owner, true) == MessageResult::Yes;
 }
 

@@ -13,11 +13,14 @@ namespace dvr::ui {
 
 enum class MessageButtons { Ok, YesNo };
 enum class MessageResult { Ok, Yes, No, Posted };
+// The icon of a box: Yes/No questions always show Question.
+enum class MessageIcon { Warning, Information, Question };
 
 struct MessageRequest {
     QString caption;
     QString text;
     MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::Warning;
 };
 
 // Takes the place of the real boxes (tests read what would have been shown
@@ -32,6 +35,9 @@ MessageHandler SetMessageHandler(MessageHandler handler);
 // is Posted.
 MessageResult ShowMessage(const QString& text, QWidget* owner = nullptr,
                           const QString& caption = {});
+// The same with the information icon: news that something went well.
+MessageResult ShowInformation(const QString& text, QWidget* owner = nullptr,
+                              const QString& caption = {});
 
 // A question with the buttons Yes and No; true for Yes. UI thread only (from
 // another thread nothing is shown and the answer is No).

@@ -28,10 +28,17 @@ constexpr uint32_t kHeaderWidthD1 = 704;
 constexpr uint64_t kFirstFrameHeaderAt = VolPrefix::SIZE;
 constexpr int kVariableRateFramesPerSecond = 6;
 constexpr int kDefaultFramesPerSecond = 30;
-// PASS1 reads headers through 1 MiB pieces; PASS2 reads payloads (at most
+// PASS1 reads headers through ScanAviFrames' 1 MiB pieces; PASS2 reads payloads (at most
 // 0xFFFFF bytes each) through 4 MiB pieces.
-constexpr std::size_t kScanChunk = 1u << 20;
 constexpr std::size_t kCopyChunk = 4u << 20;
+// Choosing a source walks the frames for their time stamps in small pieces,
+// so that it reads little more than the frame headers.
+constexpr std::size_t kStampScanChunk = 4096;
+// The time stamps propose a rate when they span this long at least and the
+// rate they give differs from the rate field by more than a tenth.
+constexpr uint64_t kMinStampSpanMicroseconds = 2'000'000;
+constexpr double kRateTolerance = 0.1;
+constexpr uint32_t kMicrosecondsPerSecond = 1'000'000;
 
 int truncatedRate(float rate)
 {
@@ -57,6 +64,38 @@ AviConversionOutcome ended(AviConversionResult result, const AviConversionProgre
     outcome.framesFound = progress.framesFound.load();
     outcome.message = std::move(message);
     return outcome;
+}
+
+uint64_t stampMicroseconds(AviFrameStamp stamp)
+{
+    return uint64_t{stamp.seconds} * kMicrosecondsPerSecond +
+           std::min(stamp.microseconds, kMicrosecondsPerSecond - 1);
+}
+
+AviFrameStamp stampAt(const FileHandle& file, uint64_t headerOffset)
+{
+    std::array<uint8_t, RecordedFrameHeader::SIZE> bytes{};
+    if (file.readAt(bytes.data(), bytes.size(), headerOffset).value_or(0) != bytes.size())
+        return {};
+    const RecordedFrameHeader header = RecordedFrameHeader::parse(bytes.data());
+    return {header.seconds, header.microseconds};
+}
+
+// The rate field corrected by the time stamps of the frames the conversion
+// would copy.
+int rateOfStamps(const FileHandle& file, bool headerless, int field)
+{
+    const std::optional<uint64_t> size = file.size();
+    if (!size)
+        return field;
+    const std::vector<AviSourceFrame> frames = ScanAviFrames(
+        file, *size, headerless ? 0 : RecordingFileHeader::SIZE, nullptr, nullptr, kStampScanChunk);
+    if (frames.size() < 2)
+        return field;
+    return FramesPerSecondFromStamps(
+        field, frames.size(),
+        stampAt(file, frames.front().payloadOffset - RecordedFrameHeader::SIZE),
+        stampAt(file, frames.back().payloadOffset - RecordedFrameHeader::SIZE));
 }
 
 AviConversionOutcome writerFailure(const CH264AviWriter& writer,
@@ -120,6 +159,7 @@ AviSourceResult ReadAviSource(const fs::path& source, AviFields& fields,
             frame.isVariableRate() ? kVariableRateFramesPerSecond : kDefaultFramesPerSecond;
         fields.headerless = true;
     }
+    fields.framesPerSecond = rateOfStamps(file, fields.headerless, fields.framesPerSecond);
     return AviSourceResult::Read;
 }
 
@@ -129,6 +169,21 @@ int AviFramesPerSecond(int field)
                       static_cast<int>(CH264AviWriter::kMaxFramesPerSecond));
 }
 
+int FramesPerSecondFromStamps(int field, uint64_t frames, AviFrameStamp first, AviFrameStamp last)
+{
+    if (frames < 2 || first.seconds == 0 || last.seconds == 0)
+        return field;
+    const uint64_t from = stampMicroseconds(first);
+    const uint64_t to = stampMicroseconds(last);
+    if (to < from || to - from < kMinStampSpanMicroseconds)
+        return field;
+    const double rate =
+        static_cast<double>(frames - 1) * kMicrosecondsPerSecond / static_cast<double>(to - from);
+    if (std::abs(rate - field) <= kRateTolerance * field)
+        return field;
+    return AviFramesPerSecond(static_cast<int>(std::lround(std::min(rate, 1.0e6))));
+}
+
 bool IsValidAviPictureSize(int width, int height)
 {
     return CH264StreamHeaderManager::IsValidPictureSize(width, height);
@@ -136,10 +191,11 @@ bool IsValidAviPictureSize(int width, int height)
 
 std::vector<AviSourceFrame> ScanAviFrames(const FileHandle& file, uint64_t size, uint64_t start,
                                           AviConversionProgress* progress,
-                                          const std::atomic<bool>* abort)
+                                          const std::atomic<bool>* abort, std::size_t readChunk)
 {
     std::vector<AviSourceFrame> frames;
-    dvr::ChunkedFileReader reader(file, size, kScanChunk);
+    dvr::ChunkedFileReader reader(file, size,
+                                  std::max(readChunk, VolPrefix::SIZE + RecordedFrameHeader::SIZE));
     uint64_t position = start;
     while (position < size && !(abort && *abort)) {
         dvr::ChunkedFileReader::View view = reader.at(position, RecordedFrameHeader::SIZE);

@@ -11,7 +11,10 @@
 // that does not start with the header magic D4 D4 D4 D4 is headerless (a
 // live recording): its first frame header at offset 30 (behind the first
 // block's VolPrefix) gives width and height, and 6 frames per second when
-// its rate divisor is 100, else 30. The output is the source with its
+// its rate divisor is 100, else 30. Either rate then gives way to the rate
+// of the frames' time stamps (FramesPerSecondFromStamps): a live recording
+// made without full frames holds about one frame a second whatever its rate
+// field says. The output is the source with its
 // extension replaced by ".AVI" (or ".AVI" appended when it has none); for a
 // source that is not on a fixed disk, the same name in the folder of drive C.
 //
@@ -82,6 +85,19 @@ std::filesystem::path AviOutputPath(const std::filesystem::path& source, bool on
 // The frames per second a field value converts with: 1..1000.
 int AviFramesPerSecond(int field);
 
+// A time stamp of a frame header: seconds since 1970 and microseconds.
+struct AviFrameStamp {
+    uint32_t seconds = 0;
+    uint32_t microseconds = 0;
+};
+
+// The rate to propose for `frames` frames stamped from `first` to `last`:
+// when the stamps lie at least two seconds apart and the rate they give,
+// (frames - 1) / span, differs from `field` by more than a tenth of `field`,
+// that rate rounded (1..1000); otherwise `field`. Stamps with 0 seconds (not
+// set) or running backwards leave `field`.
+int FramesPerSecondFromStamps(int field, uint64_t frames, AviFrameStamp first, AviFrameStamp last);
+
 // Picture sizes the conversion accepts: 16..1920 x 16..1088.
 bool IsValidAviPictureSize(int width, int height);
 
@@ -101,10 +117,12 @@ public:
 };
 
 // PASS1 over `size` bytes of `file` from `start`; stops early (with what it
-// found) when `abort` is set or the file cannot be read.
+// found) when `abort` is set or the file cannot be read. `readChunk` is the
+// size of the pieces read (a small one reads little more than the headers).
 std::vector<AviSourceFrame> ScanAviFrames(const FileHandle& file, uint64_t size, uint64_t start,
                                           AviConversionProgress* progress = nullptr,
-                                          const std::atomic<bool>* abort = nullptr);
+                                          const std::atomic<bool>* abort = nullptr,
+                                          std::size_t readChunk = 1u << 20);
 
 enum class AviConversionResult {
     Finished,

@@ -20,6 +20,12 @@ constexpr uint32_t kSuggestedBufferSize = 0xFFFF;
 constexpr uint32_t kQuality = 10000;
 constexpr uint16_t kBitsPerPixel = 24;
 
+// NAL unit types that start a key frame: an IDR slice, or the sequence
+// parameter set a key frame carries in front of its slices.
+constexpr uint8_t kNalTypeMask = 0x1F;
+constexpr uint8_t kNalIdrSlice = 5;
+constexpr uint8_t kNalSequenceParameterSet = 7;
+
 // Sizes of the lists and chunks of the header area.
 constexpr uint32_t kHdrlSize = 4588;
 constexpr uint32_t kStrlSize = 4244;
@@ -90,7 +96,13 @@ uint32_t CH264AviWriter::TrimmedLength(std::span<const uint8_t> data)
 
 uint32_t CH264AviWriter::KeyFrameFlags(std::span<const uint8_t> data)
 {
-    return data.size() > 4 && data[4] < 64 ? kKeyFrameFlag : 0;
+    // The header of the first NAL unit: behind a three-byte start code, else
+    // at byte 4 (behind the usual four-byte one).
+    const std::size_t at = data.size() > 3 && data[0] == 0 && data[1] == 0 && data[2] == 1 ? 3 : 4;
+    if (data.size() <= at)
+        return 0;
+    const uint8_t type = data[at] & kNalTypeMask;
+    return type == kNalIdrSlice || type == kNalSequenceParameterSet ? kKeyFrameFlag : 0;
 }
 
 uint32_t CH264AviWriter::MicrosecondsPerFrame(uint32_t framesPerSecondTimes100)

@@ -23,8 +23,9 @@
 //         frame), offset from the "movi" fourcc (the first chunk has 4), the
 //         length less up to three trailing zero bytes
 //
-// A frame is a key frame when its byte 4 (the NAL header behind a 4-byte start
-// code) has its two top bits clear; the first frame always counts as one.
+// A frame is a key frame when its first NAL unit is an IDR slice (type 5) or
+// a sequence parameter set (type 7, a key frame with its parameter sets in
+// front), whatever its nal_ref_idc bits; the first frame always counts as one.
 //
 // Open, AddFrame any number of times, Close. The chunks go to a temporary
 // file beside the target as they come, the index entries to a nameless
@@ -99,8 +100,9 @@ public:
 
     // The length of `data` less its trailing zero bytes, at most three.
     static uint32_t TrimmedLength(std::span<const uint8_t> data);
-    // kKeyFrameFlag when byte 4 of `data` is below 64, else 0 (also for data
-    // of fewer than 5 bytes).
+    // kKeyFrameFlag when the first NAL unit of `data` (behind its start code)
+    // is an IDR slice (type 5) or a sequence parameter set (type 7), else 0
+    // (also for data too short to hold a NAL header).
     static uint32_t KeyFrameFlags(std::span<const uint8_t> data);
     // 100,000,000 / (frames per second x 100), the rate taken within 1..1000.
     static uint32_t MicrosecondsPerFrame(uint32_t framesPerSecondTimes100);

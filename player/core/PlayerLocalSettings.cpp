@@ -8,7 +8,8 @@ namespace dvr::player {
 
 PlayerLocalSettings::PlayerLocalSettings(std::filesystem::path file) : m_file(std::move(file)) {}
 
-LocalSettingValues PlayerLocalSettings::Open(IniSettings& main, const std::string& lastRecordDir)
+LocalSettingValues PlayerLocalSettings::Open(IniSettings& main, const std::string& lastRecordDir,
+                                             bool lastCamId)
 {
     LocalSettingValues values;
     values.version = dvr::kSettingsVersion;
@@ -20,7 +21,7 @@ LocalSettingValues PlayerLocalSettings::Open(IniSettings& main, const std::strin
     if (!std::filesystem::exists(m_file, error)) {
         main.osdMode = "3";
         main.recordDir = lastRecordDir;
-        values.checks = {.channel = true, .dateTime = true, .camId = false};
+        values.checks = {.channel = true, .dateTime = true, .camId = lastCamId};
         values.recordDir = lastRecordDir;
         values.fontColor = main.fontColor;
         return values;

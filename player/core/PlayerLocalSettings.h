@@ -6,7 +6,8 @@
 // become the main window's (the OSD reduced to channel and date-time); the
 // dialog's boxes come from the file's OSD, its CAM_ID box included. Without a
 // file the main window's OSD becomes "3" and its record folder the text the
-// dialog's field held last. The version shown is always "1.0.0".
+// dialog's field held last; CHANNEL and DATE-TIME are set and the hidden
+// CAM_ID box keeps its value. The version shown is always "1.0.0".
 // Accept (OK): refused while the record folder is empty; otherwise the main
 // window takes the dialog's values and the file gets OSD (with CAM_ID), RECDIR,
 // FONTCOLOR and VERSION, every other key and section as loaded at Open.
@@ -45,8 +46,9 @@ public:
     // `file`: Setting.ini beside the program.
     explicit PlayerLocalSettings(std::filesystem::path file);
 
-    // `lastRecordDir`: what the dialog's record folder field holds.
-    LocalSettingValues Open(IniSettings& main, const std::string& lastRecordDir);
+    // `lastRecordDir`: what the dialog's record folder field holds;
+    // `lastCamId`: what its hidden CAM_ID box holds.
+    LocalSettingValues Open(IniSettings& main, const std::string& lastRecordDir, bool lastCamId);
     AcceptResult Accept(IniSettings& main, const LocalSettingValues& values);
 
     // A chosen folder as the record folder: with a separator at its end.

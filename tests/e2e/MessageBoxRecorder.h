@@ -1,13 +1,17 @@
 #pragma once
-// Stands in for the programs' message boxes while it lives: records the text
-// and caption of every box asked for, in order, and answers at once (OK, or
-// the chosen answer to a Yes/No question). Any thread may ask.
+// Stands in for the programs' message boxes while it lives: records the text,
+// caption and icon of every box asked for, in order, and answers at once (OK,
+// or the chosen answer to a Yes/No question), after running the hook given
+// to onMessage (which sees the windows as they stand behind the box). Any
+// thread may ask.
 
 #include "platform/ui/MessageBoxes.h"
 
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace dvr::test {
 
@@ -16,9 +20,17 @@ public:
     MessageBoxRecorder()
     {
         m_oldHandler = ui::SetMessageHandler([this](const ui::MessageRequest& request) {
+            std::function<void(const ui::MessageRequest&)> hook;
+            {
+                std::lock_guard lock(m_mutex);
+                hook = m_hook;
+            }
+            if (hook)
+                hook(request);
             std::lock_guard lock(m_mutex);
             m_messages.push_back(request.text);
             m_captions.push_back(request.caption);
+            m_icons.push_back(request.icon);
             if (request.buttons == ui::MessageButtons::YesNo)
                 return m_answerYes ? ui::MessageResult::Yes : ui::MessageResult::No;
             return ui::MessageResult::Ok;
@@ -39,11 +51,23 @@ public:
         std::lock_guard lock(m_mutex);
         return m_captions;
     }
+    std::vector<ui::MessageIcon> icons() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_icons;
+    }
     void clearMessages()
     {
         std::lock_guard lock(m_mutex);
         m_messages.clear();
         m_captions.clear();
+        m_icons.clear();
+    }
+    // Runs `hook` for every box from now on, before it is recorded.
+    void onMessage(std::function<void(const ui::MessageRequest&)> hook)
+    {
+        std::lock_guard lock(m_mutex);
+        m_hook = std::move(hook);
     }
     // The answer to Yes/No questions.
     void answerYes(bool yes)
@@ -57,6 +81,8 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_messages;
     QStringList m_captions;
+    std::vector<ui::MessageIcon> m_icons;
+    std::function<void(const ui::MessageRequest&)> m_hook;
     bool m_answerYes = true;
 };
 

@@ -98,6 +98,15 @@ TEST_F(PlayerAviDialog, ConvertsTheChosenFileAndClosesASecondAfterClose)
         const fs::path output = m_dir / "01.AVI";
         EXPECT_EQ(d.OutputEdit()->text(), QString::fromStdString(output.string()));
 
+        // While the box says how it ended, the dialog behind it says so too.
+        QString statusBehindTheBox;
+        int barBehindTheBox = -1;
+        m_env.boxes().onMessage([&](const dvr::ui::MessageRequest&) {
+            statusBehindTheBox = d.StatusText()->text();
+            barBehindTheBox = d.ProgressBar()->value();
+            EXPECT_TRUE(d.grab().save(QString::fromStdString(
+                (dvr::test::outputDir() / "player-avi-dialog-finish.png").string())));
+        });
         d.ConvertButton()->click();
         // The worker converts; the dialog shows the pass and waits.
         EXPECT_TRUE(d.Converting());
@@ -109,6 +118,11 @@ TEST_F(PlayerAviDialog, ConvertsTheChosenFileAndClosesASecondAfterClose)
             QString::fromStdString((dvr::test::outputDir() / "player-avi-dialog.png").string())));
         ASSERT_TRUE(processEventsUntil([&] { return !d.Converting(); }));
         EXPECT_EQ(m_env.messages(), QStringList{"FINISH"});
+        EXPECT_EQ(m_env.boxes().icons(),
+                  std::vector<dvr::ui::MessageIcon>{dvr::ui::MessageIcon::Information});
+        EXPECT_EQ(statusBehindTheBox, QStringLiteral("FINISH"));
+        EXPECT_EQ(barBehindTheBox, 0);
+        m_env.boxes().onMessage({});
         EXPECT_TRUE(d.StatusText()->text().isEmpty());
         EXPECT_EQ(d.ProgressBar()->value(), 0);
         EXPECT_TRUE(d.ConvertButton()->isEnabled());
@@ -145,6 +159,67 @@ TEST_F(PlayerAviDialog, ConvertsTheChosenFileAndClosesASecondAfterClose)
     });
     EXPECT_EQ(m_env.messages(), QStringList{"FINISH"});
     EXPECT_TRUE(fs::exists(m_dir / "01.AVI"));
+}
+
+// Until a source is chosen, the frame rate proposed is that of the recording
+// FILE had open: a PAL download's 25, a live recording's time stamps (one
+// frame a second, although its rate field gives 6), not a fixed 30.
+TEST_F(PlayerAviDialog, BeforeASourceIsChosenTheRateIsTheOpenRecordings)
+{
+    dvr::test::ChannelStreamSpec spec;
+    spec.width = 352;
+    spec.height = 288;
+    spec.frameCount = 75; // 3 s at 25
+    const fs::path download = m_dir / "download.H264";
+    dvr::test::makeDownloadRecording(dvr::test::makeChannelBlocks(spec), false, download);
+    spec.frameCount = 31;
+    spec.rateDivisor = 100;
+    std::vector<dvr::test::FixtureBlock> blocks = dvr::test::makeChannelBlocks(spec);
+    uint32_t second = spec.startSeconds;
+    for (dvr::test::FixtureBlock& block : blocks)
+        for (dvr::test::FixtureFrame& frame : block)
+            frame.header.seconds = second++;
+    const fs::path live = m_dir / "live.H264";
+    dvr::test::makeLiveRecording(blocks, live);
+
+    // FILE on `opened`, then LS with `script`, then back to the window.
+    const auto openThenConvert = [&](const fs::path& opened,
+                                     const std::function<void(CMP4TOAVI&)>& script) {
+        m_env.pickPath(opened);
+        m_window->Button(control::kFile)->click();
+        ASSERT_TRUE(processEventsUntil([&] { return m_window->Engine().HasMedia(1); }));
+        runConvertAvi([&](CMP4TOAVI& d) {
+            script(d);
+            d.reject();
+        });
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return !m_window->Timers().IsActive(dvr::player::kStopTimerId); }));
+    };
+    struct Case {
+        fs::path opened;
+        const char* rate;
+    };
+    for (const Case& c : {Case{download, "25"}, Case{live, "1"}}) {
+        SCOPED_TRACE(c.opened.filename().string());
+        openThenConvert(c.opened, [&](CMP4TOAVI& d) {
+            EXPECT_TRUE(d.SourceEdit()->text().isEmpty());
+            EXPECT_EQ(d.FrameRateEdit()->text(), QString::fromLatin1(c.rate));
+        });
+    }
+
+    // Once a source is chosen, the dialog keeps its fields.
+    openThenConvert(download, [&](CMP4TOAVI& d) {
+        EXPECT_EQ(d.FrameRateEdit()->text(), QStringLiteral("25"));
+        m_env.pickPath(live);
+        d.ChooseButton()->click();
+        EXPECT_EQ(d.FrameRateEdit()->text(), QStringLiteral("1"));
+        EXPECT_TRUE(d.grab().save(QString::fromStdString(
+            (dvr::test::outputDir() / "player-avi-dialog-one-a-second.png").string())));
+    });
+    openThenConvert(download, [&](CMP4TOAVI& d) {
+        EXPECT_EQ(d.SourceEdit()->text(), QString::fromStdString(live.string()));
+        EXPECT_EQ(d.FrameRateEdit()->text(), QStringLiteral("1"));
+    });
 }
 
 TEST_F(PlayerAviDialog, MessagesAndFieldsBeforeConverting)

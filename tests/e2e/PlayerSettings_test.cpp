@@ -214,6 +214,32 @@ TEST_F(PlayerSettings, WithoutTheFileTheDialogStartsFromItsOwnFolder)
     EXPECT_FALSE(fs::exists(settingsFile()));
 }
 
+TEST_F(PlayerSettings, WithoutTheFileTheHiddenCamIdBoxKeepsItsValue)
+{
+    // The file's OSD "4" (camera id only) sets the hidden box.
+    setFileValue("OSD", "4");
+    setFileValue("RECDIR", "C:\\REC\\");
+    runSetting([&](LocalSetting& d) {
+        EXPECT_TRUE(d.CamIdBox()->isChecked());
+        EXPECT_FALSE(d.ChannelBox()->isChecked());
+        d.CancelButton()->click();
+    });
+    // Without the file CHANNEL and DATE-TIME are set; the box nobody can see
+    // keeps its value, and OK writes it back.
+    fs::remove(settingsFile());
+    const int result = runSetting([&](LocalSetting& d) {
+        EXPECT_TRUE(d.ChannelBox()->isChecked());
+        EXPECT_TRUE(d.DateTimeBox()->isChecked());
+        EXPECT_TRUE(d.CamIdBox()->isChecked());
+        EXPECT_EQ(m_window->Settings().osdMode, "3");
+        d.OkButton()->click();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(fileValue("OSD"), "7");
+    EXPECT_EQ(fileValue("RECDIR"), "C:\\REC\\");
+    EXPECT_EQ(m_window->Settings().osdMode, "3");
+}
+
 TEST_F(PlayerSettings, CheckGivesTheIntegrityVerdict)
 {
     dvr::test::ChannelStreamSpec spec;

@@ -99,6 +99,7 @@ public:
     // The texts of the message boxes shown so far, in order.
     QStringList messages() const { return m_boxes.messages(); }
     void clearMessages() { m_boxes.clearMessages(); }
+    MessageBoxRecorder& boxes() { return m_boxes; }
 
     // The channels whose boxes are ticked (those on screen).
     static std::vector<int> tickedChannelBoxes(const CRV_Pylo_FilePlayerDlg& window)

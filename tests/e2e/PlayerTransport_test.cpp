@@ -16,6 +16,7 @@
 #include "platform/ui/BitmapSlider.h"
 #include "platform/ui/CSkinButton.h"
 #include "platform/ui/SkinCheckBox.h"
+#include "platform/ui/SkinnedWindow.h"
 #include "player/core/AudioRecord.h"
 #include "player/core/PlayerAudio.h"
 #include "player/core/PlayerWindowIds.h"
@@ -340,11 +341,32 @@ TEST(PlayerTransport, AfterFolderTheTimeBarIsDisabledAndLeftAlone)
 
     click(*window, control::kPlay);
     ASSERT_TRUE(processEventsUntil([&] { return window->Engine().LastFramePosition(1) >= 20; }));
-    // The playing channels neither move the bar nor follow a click on it.
+    // The playing channels neither move the bar nor follow a click on it,
+    // and a press on it, beside the thumb or on it, does not drag the window.
+    auto* skin = window->findChild<dvr::ui::SkinnedWindow*>();
+    ASSERT_NE(skin, nullptr);
+    int drags = 0;
+    QObject::connect(skin, &dvr::ui::SkinnedWindow::dragStarted, [&drags] { ++drags; });
     const QPoint middle(bar->XFromPos(300), bar->height() / 2);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, middle);
+    for (const int x : {bar->XFromPos(0) + 4, bar->XFromPos(0) + 12, bar->width() - 2})
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(x, bar->height() / 2));
+    EXPECT_EQ(drags, 0);
     EXPECT_EQ(bar->GetPos(), 0);
     EXPECT_EQ(window->Engine().TimeBarPosition(), 0);
+    // It is drawn in grey, the skin around it as it was.
+    const QImage shot = window->grab().toImage();
+    EXPECT_TRUE(shot.save(
+        QString::fromStdString((dvr::test::outputDir() / "player-after-folder.png").string())));
+    int coloured = 0;
+    for (int x = 0; x < bar->width(); ++x) {
+        const QRgb pixel = shot.pixel(bar->geometry().left() + x, bar->geometry().center().y());
+        coloured += qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel);
+    }
+    EXPECT_EQ(coloured, 0);
+    // A press on the skin itself still drags the window.
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(800, 100));
+    EXPECT_EQ(drags, 1);
     const int64_t at = window->Engine().LastFramePosition(1);
     ASSERT_TRUE(
         processEventsUntil([&] { return window->Engine().LastFramePosition(1) >= at + 10; }));

@@ -2,8 +2,8 @@
 // its pop-up at the next timer tick with the text of its highest channel,
 // VIEW shows the first channel alone, both kinds due in one tick open motion
 // first, an event of the other kind while one is open sounds but opens
-// nothing, a VIEW setting other than "1" gives neither, and a pop-up ends by
-// itself when its time is up.
+// nothing, a VIEW setting other than "1" gives neither, a pop-up ends by
+// itself when its time is up, and Escape acts as CLOSE.
 
 #include "tests/e2e/ViewerSimFixture.h"
 
@@ -15,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -212,6 +216,51 @@ TEST_F(ViewerPopups, APopUpEndsByItselfAndTheNextEventOpensANewOne)
     ASSERT_TRUE(processEventsUntil([&] { return window->AlarmPopup() != nullptr; }));
     EXPECT_TRUE(window->AlarmPopup()->Text().startsWith(QStringLiteral("Alarm Event CH4 ")));
     EXPECT_EQ(window->Popups().Channel(EventKind::Alarm), 4);
+}
+
+TEST_F(ViewerPopups, EscapeClosesAPopUpAndTheNextEventOpensANewOne)
+{
+    startRecorder([](sim::RecorderConfig& config) { config.channels = 8; });
+    makeWindow();
+    connectWith(0);
+    struct Kind {
+        const char* what;
+        EventKind kind;
+        std::function<EventPopupDialog*()> popup;
+        std::function<void(uint32_t)> send;
+        const char* text;
+    };
+    const std::vector<Kind> kinds = {
+        {"alarm", EventKind::Alarm, [&] { return window->AlarmPopup(); },
+         [&](uint32_t mask) { recorder->sendAlarm(mask); }, "Alarm Event CH3 "},
+        {"motion", EventKind::Motion, [&] { return window->MotionPopup(); },
+         [&](uint32_t mask) { recorder->sendMotion(mask); }, "Motion Event CH3 "},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        k.send(0x1);
+        ASSERT_TRUE(processEventsUntil([&] { return k.popup() != nullptr; }));
+        const QPointer<EventPopupDialog> first = k.popup();
+        first->activateWindow();
+        // Escape, pressed from the event loop as a user does.
+        QTimer::singleShot(0, first.data(),
+                           [first] { QTest::keyClick(first.data(), Qt::Key_Escape); });
+        ASSERT_TRUE(processEventsUntil([&] { return k.popup() == nullptr; }));
+        // Closed as by CLOSE: no longer counted as open, its channel forgotten.
+        EXPECT_FALSE(window->Popups().IsOpen(k.kind));
+        EXPECT_EQ(window->Popups().Channel(k.kind), -1);
+        ASSERT_TRUE(processEventsUntil([&] { return first.isNull(); })) << "the window is deleted";
+
+        // The next event opens a new pop-up with its own text and channel.
+        k.send(0x4);
+        ASSERT_TRUE(processEventsUntil([&] { return k.popup() != nullptr; }));
+        EXPECT_TRUE(k.popup()->Text().startsWith(QString::fromLatin1(k.text)))
+            << k.popup()->Text().toStdString();
+        EXPECT_EQ(window->Popups().Channel(k.kind), 3);
+        EXPECT_TRUE(k.popup()->isVisible());
+        QTest::mouseClick(k.popup()->CloseButton(), Qt::LeftButton);
+        ASSERT_EQ(k.popup(), nullptr);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "media/CH264StreamHeaderManager.h"
 #include "tests/fixtures/AviInspection.h"
+#include "tests/fixtures/CameraStream.h"
 #include "tests/fixtures/ExternalTool.h"
 #include "tests/fixtures/FileHelpers.h"
 #include "tests/fixtures/LittleEndian.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +45,16 @@ std::vector<Bytes> payloadsOf(const std::vector<dvr::test::FixtureBlock>& blocks
         for (const dvr::test::FixtureFrame& frame : block)
             payloads.push_back(frame.payload);
     return payloads;
+}
+
+// Whether each frame of `blocks` is a key frame, as its header says.
+std::vector<bool> keyFramesOf(const std::vector<dvr::test::FixtureBlock>& blocks)
+{
+    std::vector<bool> keys;
+    for (const dvr::test::FixtureBlock& block : blocks)
+        for (const dvr::test::FixtureFrame& frame : block)
+            keys.push_back(frame.header.isKeyFrame());
+    return keys;
 }
 
 Bytes parameterSets(int width, int height)
@@ -99,6 +111,26 @@ Bytes copiedStream(const fs::path& avi, const fs::path& folder)
                                                        "' -c copy -f h264 '" + out.string() + "'");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return r.exitCode == 0 ? dvr::test::readFile(out) : Bytes{};
+}
+
+// The first video packet ffprobe reads after seeking to `seconds`, as
+// "dts_time,flags" (e.g. "2.000000,K_").
+std::string firstPacketAfterSeek(const fs::path& avi, double seconds)
+{
+    std::ostringstream command;
+    command << "ffprobe -v error -select_streams v:0 -read_intervals " << seconds
+            << "%+#1 -show_entries packet=dts_time,flags -of csv=p=0 '" << avi.string() << "'";
+    const dvr::test::ToolResult r = dvr::test::runTool(command.str());
+    return r.exitCode == 0 ? trimmed(r.output) : "ffprobe failed: " + r.output;
+}
+
+// The duration ffprobe gives the AVI's video stream, in seconds (-1 when it fails).
+double probedDuration(const fs::path& avi)
+{
+    const dvr::test::ToolResult r = dvr::test::runTool(
+        "ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 '" +
+        avi.string() + "'");
+    return r.exitCode == 0 ? std::atof(r.output.c_str()) : -1.0;
 }
 
 dvr::test::ChannelStreamSpec spec(int width, int height, int frames, uint8_t standard,
@@ -330,12 +362,168 @@ TEST(AviConversion, AviHoldsTheParameterSetsAndEveryPayload)
         EXPECT_EQ(avi.totalFrames, payloads.size());
         EXPECT_EQ(avi.dataChunks[0].size,
                   parameterSets(c.width, c.height).size() + payloads[0].size());
-        for (size_t k = 0; k < payloads.size(); ++k) {
-            const bool key = k == 0 || (payloads[k].size() > 4 && payloads[k][4] < 64);
-            EXPECT_EQ(avi.index[k].flags, key ? 0x10u : 0u) << k;
-        }
+        // The key entries are the stream's key frames (IDR slices, 0x65).
+        const std::vector<bool> keys = keyFramesOf(blocks);
+        for (size_t k = 0; k < payloads.size(); ++k)
+            EXPECT_EQ(avi.index[k].flags, keys[k] ? 0x10u : 0u) << k;
         fs::remove(fields.output);
     }
+}
+
+// A camera's stream (libx264, nal_ref_idc 3: IDR slices 0x65 behind their
+// parameter sets 0x67): the index flags exactly the stream's IDR frames, so a
+// player seeking into the middle starts at the key frame there, not at frame 0.
+TEST(AviConversion, CameraStreamKeyFramesAreIndexedAndSeekable)
+{
+    constexpr int kWidth = 176;
+    constexpr int kHeight = 144;
+    constexpr int kFrames = 100; // IDR frames 0, 25, 50 and 75
+    const std::vector<dvr::test::EncodedFrame> camera =
+        dvr::test::makeCameraStream(kWidth, kHeight, kFrames);
+    ASSERT_EQ(camera.size(), static_cast<size_t>(kFrames)) << dvr::test::missingCameraEncoderText();
+    std::vector<dvr::test::FixtureBlock> blocks;
+    std::vector<size_t> streamKeys;
+    for (int k = 0; k < kFrames; ++k) {
+        if (k % 5 == 0)
+            blocks.emplace_back();
+        dvr::test::FixtureFrame f;
+        f.header.width = kWidth;
+        f.header.height = kHeight;
+        f.header.videoStandard = dvr::test::kVideoPal;
+        f.header.rateDivisor = 1;
+        f.header.frameType = camera[k].key ? dvr::test::kKeyFrameType : dvr::test::kNonKeyFrameType;
+        f.header.seconds = 1767225600 + static_cast<uint32_t>(k / 25);
+        f.header.microseconds = static_cast<uint32_t>(k % 25) * 40000;
+        f.payload = camera[k].payload;
+        blocks.back().push_back(f);
+        if (camera[k].key)
+            streamKeys.push_back(static_cast<size_t>(k));
+    }
+    ASSERT_EQ(streamKeys, (std::vector<size_t>{0, 25, 50, 75}));
+
+    TempDir temp;
+    const fs::path source = temp / "01.H264";
+    dvr::test::makeDownloadRecording(blocks, false, source);
+    AviFields fields;
+    ASSERT_EQ(dvr::player::ReadAviSource(source, fields, kFixed), AviSourceResult::Read);
+    EXPECT_EQ(fields.framesPerSecond, 25);
+    const AviConversionOutcome outcome =
+        convert(source, fields.output, kWidth, kHeight, fields.framesPerSecond, false);
+    ASSERT_EQ(outcome.result, AviConversionResult::Finished) << outcome.message;
+
+    const dvr::test::AviLayout avi = dvr::test::inspectAvi(fields.output);
+    ASSERT_TRUE(avi.parsed) << avi.toolOutput;
+    EXPECT_EQ(avi.problems, "");
+    ASSERT_EQ(avi.index.size(), static_cast<size_t>(kFrames));
+    std::vector<size_t> indexKeys;
+    for (size_t k = 0; k < avi.index.size(); ++k)
+        if (avi.index[k].flags & 0x10u)
+            indexKeys.push_back(k);
+    EXPECT_EQ(indexKeys, streamKeys);
+    EXPECT_EQ(probe(fields.output), "h264,176,144,25/1,100");
+
+    // Seeking to 2.2 s (frame 55) starts at the key frame 50 (2 s), to 3.5 s
+    // at frame 75; the start stays at frame 0.
+    EXPECT_EQ(firstPacketAfterSeek(fields.output, 2.2), "2.000000,K_");
+    EXPECT_EQ(firstPacketAfterSeek(fields.output, 3.5), "3.000000,K_");
+    EXPECT_EQ(firstPacketAfterSeek(fields.output, 0.5), "0.000000,K_");
+}
+
+// The frame rate proposed for a source agrees with its frames' time stamps
+// when they span two seconds or more and differ from the rate field by more
+// than a tenth: a live recording at one frame a second whose rate field says
+// 6 becomes an AVI as long as the recording.
+TEST(AviConversion, ProposedRateFollowsTheTimeStamps)
+{
+    struct Case {
+        const char* what;
+        bool live;
+        uint8_t standard, divisor;
+        int frames;
+        uint32_t stepMicroseconds; // between the frames' stamps
+        int proposed;
+    };
+    const std::vector<Case> cases = {
+        {"live, rate field 6, one frame a second", true, dvr::test::kVideoPal, 100, 31, 1000000, 1},
+        {"live, rate field 6, a frame every 1.04 s", true, dvr::test::kVideoNtsc, 100, 40, 1040000,
+         1},
+        {"live, rate field 6, two frames a second", true, dvr::test::kVideoPal, 100, 21, 500000, 2},
+        {"live, rate field 6, 6 a second: kept", true, dvr::test::kVideoPal, 100, 30, 166667, 6},
+        {"live PAL at 25: the field's 30 gives way", true, dvr::test::kVideoPal, 1, 60, 40000, 25},
+        {"live NTSC at 30: kept", true, dvr::test::kVideoNtsc, 1, 70, 33333, 30},
+        {"download at 25: kept", false, dvr::test::kVideoPal, 1, 75, 40000, 25},
+        {"download at 25, stamps 23.5 a second: within a tenth, kept", false, dvr::test::kVideoPal,
+         1, 75, 42553, 25},
+        {"download at 25, stamps 12.5 a second", false, dvr::test::kVideoPal, 1, 40, 80000, 13},
+        {"live, rate field 6, 1.5 s of stamps: too short to tell", true, dvr::test::kVideoPal, 100,
+         4, 500000, 6},
+    };
+    TempDir temp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<dvr::test::FixtureBlock> blocks =
+            dvr::test::makeChannelBlocks(spec(352, 240, c.frames, c.standard, c.divisor));
+        uint64_t at = 0;
+        for (dvr::test::FixtureBlock& block : blocks)
+            for (dvr::test::FixtureFrame& frame : block) {
+                frame.header.seconds = 1767225600 + static_cast<uint32_t>(at / 1000000);
+                frame.header.microseconds = static_cast<uint32_t>(at % 1000000);
+                at += c.stepMicroseconds;
+            }
+        const double span = static_cast<double>(c.frames - 1) * c.stepMicroseconds / 1e6;
+        const fs::path source = temp / "01.H264";
+        if (c.live)
+            dvr::test::makeLiveRecording(blocks, source);
+        else
+            dvr::test::makeDownloadRecording(blocks, false, source);
+        AviFields fields;
+        ASSERT_EQ(dvr::player::ReadAviSource(source, fields, kFixed), AviSourceResult::Read);
+        EXPECT_EQ(fields.headerless, c.live);
+        ASSERT_EQ(fields.framesPerSecond, c.proposed);
+        if (span < 2.0)
+            continue;
+
+        // The AVI lasts as long as the recording (plus its last frame).
+        const AviConversionOutcome outcome =
+            convert(source, fields.output, fields.width, fields.height, fields.framesPerSecond,
+                    fields.headerless);
+        ASSERT_EQ(outcome.result, AviConversionResult::Finished) << outcome.message;
+        const double duration = probedDuration(fields.output);
+        EXPECT_NEAR(duration, span + 1.0 / c.proposed, 0.1 * span) << "recording " << span << " s";
+        EXPECT_NEAR(duration, static_cast<double>(c.frames) / c.proposed, 0.001);
+        fs::remove(fields.output);
+    }
+}
+
+TEST(AviConversion, RateOfTheTimeStamps)
+{
+    using dvr::player::AviFrameStamp;
+    struct Case {
+        const char* what;
+        int field;
+        uint64_t frames;
+        AviFrameStamp first, last;
+        int proposed;
+    };
+    const std::vector<Case> cases = {
+        {"31 frames in 30 s", 6, 31, {1000, 0}, {1030, 0}, 1},
+        {"exactly 2 s", 6, 3, {1000, 500000}, {1002, 500000}, 1},
+        {"just under 2 s", 6, 3, {1000, 500000}, {1002, 499999}, 6},
+        {"10 % off: kept", 10, 23, {1000, 0}, {1002, 0}, 10},
+        {"more than 10 % off", 10, 24, {1000, 0}, {1002, 0}, 12},
+        {"a rate below one half rounds up to 1", 6, 2, {1000, 0}, {1010, 0}, 1},
+        {"a field of 0", 0, 51, {1000, 0}, {1002, 0}, 25},
+        {"stamps running backwards", 6, 31, {1030, 0}, {1000, 0}, 6},
+        {"an unset first stamp", 6, 31, {0, 0}, {1030, 0}, 6},
+        {"an unset last stamp", 6, 31, {1000, 0}, {0, 0}, 6},
+        {"one frame", 6, 1, {1000, 0}, {1030, 0}, 6},
+        {"microseconds beyond a second count as 999999", 6, 31, {1000, 4000000}, {1030, 0}, 1},
+        {"more than 1000 a second: 1000", 6, 5000, {1000, 0}, {1002, 0}, 1000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dvr::player::FramesPerSecondFromStamps(c.field, c.frames, c.first, c.last),
+                  c.proposed)
+            << c.what;
 }
 
 // The user may change the size before converting: the parameter sets and the

@@ -57,7 +57,7 @@ TEST(CH264AviWriter, OneOddFrameLaysOutTheWholeFile)
 {
     TempDir temp;
     const fs::path target = temp / "one.AVI";
-    const std::vector<uint8_t> data = frame(1001, 0x65);
+    const std::vector<uint8_t> data = frame(1001, 0x41);
     CH264AviWriter writer;
     ASSERT_TRUE(writer.Open(target, 704, 576, data));
     ASSERT_TRUE(writer.Close(3000));
@@ -129,7 +129,7 @@ TEST(CH264AviWriter, OneOddFrameLaysOutTheWholeFile)
     EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + 6164));
     ASSERT_EQ(avi.index.size(), 1u);
     EXPECT_EQ(avi.index[0].id, "00dc");
-    // The first frame counts as a key frame whatever its byte 4 says.
+    // The first frame counts as a key frame whatever its NAL unit is.
     EXPECT_EQ(avi.index[0].flags, 0x10u);
     EXPECT_EQ(avi.index[0].offset, 4u);
     EXPECT_EQ(avi.index[0].length, 1001u);
@@ -147,11 +147,22 @@ TEST(CH264AviWriter, IndexEntriesCarryOffsetsKeyFlagsAndTrimmedLengths)
         uint32_t trimmed;
     };
     const std::vector<Case> cases = {
-        {"first frame, byte 4 0x65", 1001, 0x65, 0, 0x10, 1001},
-        {"slice 0x65 is not a key frame", 400, 0x65, 0, 0, 400},
-        {"0x25: top bits clear, key frame", 401, 0x25, 0, 0x10, 401},
-        {"0x41 (63 + 2) is not", 300, 0x41, 0, 0, 300},
-        {"0x3F is", 300, 0x3F, 0, 0x10, 300},
+        {"first frame, a P slice: still a key frame", 1001, 0x41, 0, 0x10, 1001},
+        // Key frames are told by the NAL unit type (low five bits), whatever
+        // the nal_ref_idc bits above it say: IDR slices (5) and key frames
+        // that start with their sequence parameter set (7).
+        {"IDR slice 0x65", 400, 0x65, 0, 0x10, 400},
+        {"SPS 0x67", 402, 0x67, 0, 0x10, 402},
+        {"IDR slice 0x25", 401, 0x25, 0, 0x10, 401},
+        {"SPS 0x27", 403, 0x27, 0, 0x10, 403},
+        {"IDR slice 0x45", 404, 0x45, 0, 0x10, 404},
+        {"P slice 0x41 is not", 300, 0x41, 0, 0, 300},
+        {"P slice 0x21 is not", 301, 0x21, 0, 0, 301},
+        {"non-reference slice 0x01 is not", 302, 0x01, 0, 0, 302},
+        {"PPS 0x68 is not", 305, 0x68, 0, 0, 305},
+        {"SEI 0x06 is not", 303, 0x06, 0, 0, 303},
+        {"access unit delimiter 0x09 is not", 304, 0x09, 0, 0, 304},
+        {"type 31 (0x3F) is not", 300, 0x3F, 0, 0, 300},
         {"one trailing zero", 200, 0x61, 1, 0, 199},
         {"two trailing zeros", 201, 0x61, 2, 0, 199},
         {"three trailing zeros", 202, 0x61, 3, 0, 199},
@@ -159,7 +170,7 @@ TEST(CH264AviWriter, IndexEntriesCarryOffsetsKeyFlagsAndTrimmedLengths)
         {"four bytes: no byte 4", 4, 0, 0, 0, 4},
         {"two zero bytes only", 2, 0, 2, 0, 0},
         {"empty", 0, 0, 0, 0, 0},
-        {"last frame, odd", 77, 0x21, 0, 0x10, 77},
+        {"last frame, odd", 77, 0x65, 0, 0x10, 77},
     };
     TempDir temp;
     const fs::path target = temp / "table.AVI";
@@ -200,6 +211,16 @@ TEST(CH264AviWriter, IndexEntriesCarryOffsetsKeyFlagsAndTrimmedLengths)
     EXPECT_EQ(avi.riffSize, cases.size() * 16 + movi + 6156);
     EXPECT_EQ(avi.chunks.back().id, "idx1");
     EXPECT_EQ(avi.chunks.back().offset, 6156 + movi);
+}
+
+TEST(CH264AviWriter, KeyFramesBehindAThreeByteStartCode)
+{
+    using Bytes = std::vector<uint8_t>;
+    EXPECT_EQ(CH264AviWriter::KeyFrameFlags(Bytes{0, 0, 1, 0x65, 0x88, 0x84}), 0x10u);
+    EXPECT_EQ(CH264AviWriter::KeyFrameFlags(Bytes{0, 0, 1, 0x27, 0x42, 0x00}), 0x10u);
+    // Byte 4 is slice data here, not the NAL header.
+    EXPECT_EQ(CH264AviWriter::KeyFrameFlags(Bytes{0, 0, 1, 0x41, 0x65, 0x00}), 0u);
+    EXPECT_EQ(CH264AviWriter::KeyFrameFlags(Bytes{0, 0, 1}), 0u);
 }
 
 TEST(CH264AviWriter, RateFieldsFollowTheFrameRate)

@@ -112,6 +112,33 @@ TEST_F(EngineTest, PlaysToTheEndAndStopsAtFrameZero)
     EXPECT_EQ(m_engine->FrameIntervalMs(1), 38);
 }
 
+// A live recording made without full frames: one frame a second, rate
+// field 100 (which the AVI dialog reads as 6 frames a second). The player
+// paces it by the stamps: 900 ms after each one-second gap (the 1000 ms
+// bucket less a tenth), so 11 s of recording play in 9.9 s plus the decoding.
+TEST_F(EngineTest, OneFrameASecondPlaysByItsStamps)
+{
+    const test::NumberedStream s = test::makeNumberedStream(12, 4, 64, 48, 100);
+    openSingle(s);
+    const size_t sleepsBefore = m_clock.sleeps().size();
+    ASSERT_TRUE(m_engine->Play());
+    ASSERT_TRUE(test::waitFor([&] { return !m_listener.stops().empty(); }));
+    ASSERT_TRUE(waitPaused(1));
+    const auto sleeps = m_clock.sleeps();
+    int64_t paced = 0;
+    int gaps = 0;
+    for (size_t i = sleepsBefore; i < sleeps.size(); ++i) {
+        // The 10 ms sleeps are the paused passes around the play.
+        if (sleeps[i] > 10) {
+            paced += sleeps[i];
+            ++gaps;
+        }
+    }
+    EXPECT_EQ(gaps, 11);
+    EXPECT_EQ(paced, 11 * 900);
+    EXPECT_EQ(shownFrames(s, 1).size(), 13u); // frame 0, 1 .. 11, and 0 after the stop
+}
+
 TEST_F(EngineTest, FastForwardShowsKeyFramesOnly)
 {
     // Key frames every 5 up to the last frame, 40. After the stop the next

@@ -4,6 +4,7 @@
 #include "platform/ui/MessageBoxes.h"
 
 #include "tests/fixtures/QtTestApp.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,38 @@ TEST_F(MessageBoxes, RealBoxFromAWorkerAppearsWithoutBlocking)
     EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
     box->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(processEventsUntil([&] { return findBox(text) == nullptr; }));
+}
+
+TEST_F(MessageBoxes, InformationAndWarningShowTheirIcons)
+{
+    {
+        Recorder recorder;
+        ShowInformation("FINISH");
+        ShowMessage("ERROR : No Frame");
+        AskYesNo("Delete?", "Delete");
+        const auto requests = recorder.requests();
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_EQ(requests[0].icon, MessageIcon::Information);
+        EXPECT_EQ(requests[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(requests[0].caption, "RV_PYLO_NetViewer");
+        EXPECT_EQ(requests[1].icon, MessageIcon::Warning);
+        EXPECT_EQ(requests[2].icon, MessageIcon::Question);
+    }
+    // The real box, on the UI thread, with the information icon.
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QMessageBox* box = findBox("FINISH")) {
+            icon = box->icon();
+            EXPECT_TRUE(box->grab().save(QString::fromStdString(
+                (dvr::test::outputDir() / "message-box-information.png").string())));
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start();
+    EXPECT_EQ(ShowInformation("FINISH"), MessageResult::Ok);
+    EXPECT_EQ(icon, QMessageBox::Information);
 }
 
 } // namespace

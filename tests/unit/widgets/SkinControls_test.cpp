@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -414,6 +415,68 @@ TEST(BitmapSlider, LevelBarShowsTheActiveChannelUpToThePosition)
     QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(50, 5));
     EXPECT_TRUE(log.events.empty());
     EXPECT_EQ(slider.GetPos(), 0);
+}
+
+// A window that counts the presses that reach it (a skinned window starts
+// dragging itself on one).
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        ++presses;
+        event->accept();
+    }
+};
+
+TEST(BitmapSlider, DisabledIsGreyAndKeepsPressesFromTheWindowBehind)
+{
+    dvr::test::qtApp();
+    PressCounter window;
+    window.resize(200, 60);
+    auto* slider = new dvr::ui::BitmapSlider(1061, "Time", &window);
+    slider->SetBitmapChannel(solid(110, 20, Qt::darkGreen), solid(110, 20, Qt::blue));
+    slider->SetBitmapThumb(solid(10, 20, Qt::red), solid(10, 20, Qt::white));
+    slider->move(20, 20);
+    slider->SetRange(0, 100);
+    slider->SetPos(50);
+    window.show();
+    SliderLog log(*slider);
+    const auto isGrey = [](QRgb pixel) {
+        return qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel);
+    };
+
+    QImage shot = slider->grab().toImage();
+    EXPECT_EQ(shot.pixel(10, 10), QColor(Qt::blue).rgb());
+    EXPECT_EQ(shot.pixel(54, 10), QColor(Qt::red).rgb());
+    EXPECT_EQ(shot.pixel(100, 10), QColor(Qt::darkGreen).rgb());
+
+    slider->setEnabled(false);
+    shot = slider->grab().toImage();
+    for (const QPoint at : {QPoint(10, 10), QPoint(54, 10), QPoint(100, 10)})
+        EXPECT_TRUE(isGrey(shot.pixel(at))) << at.x() << ": " << std::hex << shot.pixel(at);
+    // The thumb and the two parts of the channel still tell apart.
+    EXPECT_NE(shot.pixel(10, 10), shot.pixel(100, 10));
+    EXPECT_NE(shot.pixel(54, 10), shot.pixel(100, 10));
+
+    // Presses beside the thumb, on it and at the ends: the slider does not
+    // move and the window behind gets none of them.
+    for (const int x : {2, 44, 54, 66, 108})
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, 10));
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(slider->GetPos(), 50);
+    EXPECT_EQ(window.presses, 0);
+
+    // Enabled again, the slider takes presses itself; the window behind
+    // still gets none, but gets those beside the slider.
+    slider->setEnabled(true);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(25, 10));
+    EXPECT_EQ(slider->GetPos(), 20);
+    EXPECT_EQ(window.presses, 0);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(window.presses, 1);
 }
 
 } // namespace
