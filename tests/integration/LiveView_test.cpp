@@ -167,6 +167,8 @@ TEST_F(LiveViewSim, TheLiveViewFromLoginToDisconnect)
     disconnect();
     EXPECT_FALSE(live.recording());
     EXPECT_TRUE(view.has("log:127.0.0.1|Recording Stop."));
+    // The last of them may still be on its way on a busy machine.
+    ASSERT_TRUE(recorder->waitForCommandCount(sim::CMD_AUDIO_OFF, 2, kLimit, mark));
     const auto codes = recorder->receivedCodes();
     const std::vector<uint32_t> after(codes.begin() + static_cast<ptrdiff_t>(mark), codes.end());
     EXPECT_EQ(after, (std::vector<uint32_t>{sim::CMD_CHANNEL_MASK, sim::CMD_AUDIO_OFF,
