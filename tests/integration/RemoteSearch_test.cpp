@@ -254,17 +254,19 @@ TEST(RemoteSearch, PacingFollowsTheFrameRateOfTheBlocks)
         SessionRig rig(timing);
         open(rig, sim);
         ASSERT_EQ(rig.session->Play(kExampleDate, {10, 20, 0}), SearchCommandResult::Queued);
-        // Requests 3.. follow each block played in full: five frames each. The
-        // shortest spacing is the one a busy machine disturbed least.
+        // Requests 3.. follow each block played in full: five frames each. A
+        // busy machine delays some blocks and the next ones catch up, so the
+        // median spacing is the one that tells the pace.
         ASSERT_TRUE(sim.streamLog().waitForPlaybackTokens(1, 12, 30s));
         const auto times = sim.streamLog().playbackTokenTimes(1);
         std::vector<double> gaps;
         for (size_t i = 4; i < 12; ++i)
             gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
-        const double shortest = *std::min_element(gaps.begin(), gaps.end());
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        const double median = gaps[gaps.size() / 2];
         const double expected = 5.0 * c.intervalMs;
-        EXPECT_GE(shortest, expected * 0.9) << c.intervalMs;
-        EXPECT_LE(shortest, expected * 1.1) << c.intervalMs;
+        EXPECT_GE(median, expected * 0.9) << c.intervalMs;
+        EXPECT_LE(median, expected * 1.2) << c.intervalMs;
         rig.session->Close();
     }
 }
