@@ -343,14 +343,13 @@ TEST(CH264AviWriter, FailuresAreReportedAndLeaveTheTargetAsItWas)
     EXPECT_EQ(namesIn(temp.path()), (std::vector<std::string>{"kept.AVI", "taken.AVI"}));
 }
 
-// Runs `work` in a child process that kills itself (SIGKILL) when `work`
-// returns, as a conversion killed at that point; true when the child died so.
+// Runs `work` in a child process, which it ends with SIGKILL at its chosen
+// point (as a conversion killed there); true when the child died so.
 bool killedIn(const std::function<void()>& work)
 {
     const pid_t child = ::fork();
     if (child == 0) {
         work();
-        ::raise(SIGKILL);
         ::_exit(0);
     }
     if (child < 0)
@@ -384,6 +383,7 @@ TEST(CH264AviWriter, AConversionKilledMidwayLeavesNothingAfterTheNextOne)
         for (int k = 1; k < 10; ++k)
             if (!writer.AddFrame(frame(20000, 0x41)))
                 ::_exit(1);
+        ::raise(SIGKILL);
     }));
     // Where the file system cannot make nameless files, the killed writer's
     // temporary stays: a named one left the same way stands for it.
@@ -393,6 +393,7 @@ TEST(CH264AviWriter, AConversionKilledMidwayLeavesNothingAfterTheNextOne)
             temp / "other.AVI", std::nullopt, dvr::paths::ReplacementFile::Temporary::Named);
         if (!stale.isOpen() || !stale.append("RIFF....", 8))
             ::_exit(1);
+        ::raise(SIGKILL);
     }));
     EXPECT_TRUE(hasTemporary(temp.path()));
     // A temporary of a writer still at work, and a hidden file of someone else.
