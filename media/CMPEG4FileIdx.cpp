@@ -11,6 +11,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -61,28 +62,91 @@ StepResult examinePosition(const uint8_t* data, std::size_t available, uint64_t 
     return r;
 }
 
-// Where the frames of a file begin: behind the 1024-byte file header, unless the
-// file has no header magic and begins with a frame or a VolPrefix (a live
-// recording that was cut off before its index was written).
+// Where the frames of a file begin: behind the 1024-byte file header when the
+// file carries the header magic, else at 0 (a live recording, whose index may
+// never have been written, or a file whose start is damaged: the scan then
+// searches on to its first whole frame).
 uint64_t scanStart(const uint8_t* head, std::size_t available)
 {
-    if (RecordingFileHeader::hasMagicAt(head, available))
-        return RecordingFileHeader::SIZE;
-    const bool startsWithFrame = available >= 2 && RecordedFrameHeader::hasSyncAt(head);
-    if (startsWithFrame || VolPrefix::isAt(head, available))
-        return 0;
-    return RecordingFileHeader::SIZE;
+    return RecordingFileHeader::hasMagicAt(head, available) ? RecordingFileHeader::SIZE : 0;
 }
 
-// Where the frame data of a file ends: at the data length named by an index
-// the file carries (also one refused as inconsistent: its entries and trailer
-// are no frames), else at the end of the file. Nothing on a read error.
+// Whether 16 bytes can be an index entry at all: the key flag alone, a length
+// a frame header can state, the reserved word 0.
+bool entryShaped(const FrameIndexEntry& e)
+{
+    return (e.flags & ~FrameIndexEntry::KEY_FRAME_FLAG) == 0 && e.length <= 0xFFFFF &&
+           e.reserved == 0;
+}
+
+// Whether the `count` records from `at` are all entry-shaped. A long table is
+// judged by its first and last ENTRIES_PER_CHUNK records. Nothing on a read error.
+std::optional<bool> entriesShapedAt(const FileHandle& file, uint64_t at, uint64_t count)
+{
+    const auto shapedRun = [&file](uint64_t from, uint64_t n) -> std::optional<bool> {
+        std::vector<uint8_t> raw(static_cast<std::size_t>(n) * FrameIndexEntry::SIZE);
+        const auto got = file.readAt(raw.data(), raw.size(), from);
+        if (!got)
+            return std::nullopt;
+        if (*got != raw.size())
+            return false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (!entryShaped(FrameIndexEntry::parse(raw.data() + k * FrameIndexEntry::SIZE)))
+                return false;
+        return true;
+    };
+    const uint64_t head = std::min<uint64_t>(count, ENTRIES_PER_CHUNK);
+    const std::optional<bool> first = shapedRun(at, head);
+    if (!first || !*first || count == head)
+        return first;
+    const uint64_t tail = std::min<uint64_t>(count - head, ENTRIES_PER_CHUNK);
+    return shapedRun(at + (count - tail) * FrameIndexEntry::SIZE, tail);
+}
+
+// Where the entries proven by themselves begin, walking back from the trailer
+// at `trailerAt`: each is entry-shaped, names a frame that lies before the
+// entries, and ends before the frame of the entry behind it.
+std::optional<uint64_t> provenEntriesStart(const FileHandle& file, uint64_t trailerAt)
+{
+    uint64_t start = trailerAt;
+    uint64_t laterOffset = std::numeric_limits<uint64_t>::max();
+    std::vector<uint8_t> raw;
+    while (start >= FrameIndexEntry::SIZE) {
+        const uint64_t n = std::min<uint64_t>(start / FrameIndexEntry::SIZE, ENTRIES_PER_CHUNK);
+        const uint64_t from = start - n * FrameIndexEntry::SIZE;
+        raw.resize(static_cast<std::size_t>(n) * FrameIndexEntry::SIZE);
+        const auto got = file.readAt(raw.data(), raw.size(), from);
+        if (!got || *got != raw.size())
+            return std::nullopt;
+        for (uint64_t k = n; k-- > 0;) {
+            const FrameIndexEntry e =
+                FrameIndexEntry::parse(raw.data() + k * FrameIndexEntry::SIZE);
+            const uint64_t at = from + k * FrameIndexEntry::SIZE;
+            const uint64_t end = uint64_t{e.offset} + RecordedFrameHeader::SIZE + e.length;
+            if (!entryShaped(e) || end > at || end > laterOffset)
+                return start;
+            laterOffset = e.offset;
+            start = at;
+        }
+    }
+    return start;
+}
+
+// Where the frame data of a file ends, so that no index is read as frames:
+//  - without a trailer, at the end of the file;
+//  - with a trailer that fits the file's length and a table whose records are
+//    entry-shaped (also when Load refused what they say), at its data length;
+//  - with any other trailer (a lie about the data length or the count), at
+//    the entries that prove themselves, and the gap byte before them; so a
+//    trailer that lies never hides frames from the scan.
+// Nothing on a read error.
 std::optional<uint64_t> dataEndOf(const FileHandle& file, uint64_t length)
 {
     if (length < FrameIndexTrailer::GAP + FrameIndexTrailer::SIZE)
         return length;
     uint8_t raw[FrameIndexTrailer::SIZE];
-    const auto got = file.readAt(raw, sizeof raw, length - FrameIndexTrailer::SIZE);
+    const uint64_t trailerAt = length - FrameIndexTrailer::SIZE;
+    const auto got = file.readAt(raw, sizeof raw, trailerAt);
     if (!got)
         return std::nullopt;
     if (*got != sizeof raw)
@@ -90,9 +154,31 @@ std::optional<uint64_t> dataEndOf(const FileHandle& file, uint64_t length)
     const FrameIndexTrailer trailer = FrameIndexTrailer::parse(raw);
     if (!trailer.hasMagic())
         return length;
-    if (trailer.entriesOffset() + FrameIndexTrailer::SIZE <= length)
-        return trailer.dataLength;
-    return length - FrameIndexTrailer::SIZE;
+
+    if (trailer.indexedFileLength() == length) {
+        uint8_t gap = 1;
+        const auto gapRead = file.readAt(&gap, 1, trailer.dataLength);
+        if (!gapRead)
+            return std::nullopt;
+        if (*gapRead == 1 && gap == 0) {
+            const std::optional<bool> shaped =
+                entriesShapedAt(file, trailer.entriesOffset(), trailer.count);
+            if (!shaped)
+                return std::nullopt;
+            if (*shaped)
+                return trailer.dataLength;
+        }
+    }
+    const std::optional<uint64_t> entries = provenEntriesStart(file, trailerAt);
+    if (!entries)
+        return std::nullopt;
+    if (*entries == trailerAt || *entries == 0)
+        return *entries;
+    uint8_t gap = 1;
+    const auto gapRead = file.readAt(&gap, 1, *entries - FrameIndexTrailer::GAP);
+    if (!gapRead)
+        return std::nullopt;
+    return *gapRead == 1 && gap == 0 ? *entries - FrameIndexTrailer::GAP : *entries;
 }
 
 // A whole frame found by the file scan.
@@ -315,6 +401,34 @@ void CMPEG4FileIdx::SetProgress(uint64_t value, const dvr::ScanProgressCallback&
         progress(value, m_fileLength.load(std::memory_order_relaxed));
 }
 
+bool CMPEG4FileIdx::HoldsWholeFrame(const std::filesystem::path& path, uint64_t searchBytes)
+{
+    const FileHandle file = FileHandle::openForReading(path);
+    const auto size = file.size();
+    if (!size)
+        return false;
+    const std::optional<uint64_t> end = dataEndOf(file, *size);
+    if (!end)
+        return false;
+    FrameScanner scanner(file, *end);
+    const std::optional<uint64_t> first = scanner.start();
+    if (!first || *first >= *end)
+        return false;
+    if (scanner.frameAt(*first))
+        return true;
+    return scanner.ok() &&
+           scanner.resync(*first + 1, [searchBytes](uint64_t at) { return at < searchBytes; })
+               .has_value();
+}
+
+void CMPEG4FileIdx::TakeTableOf(CMPEG4FileIdx& other)
+{
+    m_entries = std::move(other.m_entries);
+    other.m_entries.clear();
+    m_lastHeader = other.m_lastHeader;
+    m_skippedBytes = std::exchange(other.m_skippedBytes, 0);
+}
+
 int CMPEG4FileIdx::Build(const std::filesystem::path& path,
                          const dvr::ScanProgressCallback& progress, const std::atomic<bool>* abort)
 {
@@ -327,8 +441,9 @@ int CMPEG4FileIdx::BuildAndAppend(const std::filesystem::path& path,
 {
     if (!ScanFile(path, progress, abort))
         return 0;
-    // Data without a single whole frame is no recording: it keeps no index.
-    if (m_entries.empty() && m_skippedBytes > 0)
+    // Data without a single whole frame is no recording: it keeps no index;
+    // only a download's header with no frame behind it yet gets an empty one.
+    if (m_entries.empty() && (m_skippedBytes > 0 || !m_behindHeader))
         return 0;
     return AppendIndex(path) ? 1 : 0;
 }
@@ -339,6 +454,7 @@ bool CMPEG4FileIdx::ScanFile(const std::filesystem::path& path,
 {
     m_entries.clear();
     m_skippedBytes = 0;
+    m_behindHeader = false;
     const FileHandle file = FileHandle::openForReading(path);
     const auto size = file.size();
     if (!size)
@@ -355,6 +471,7 @@ bool CMPEG4FileIdx::ScanFile(const std::filesystem::path& path,
     if (!first)
         return false;
     uint64_t p = *first;
+    m_behindHeader = p == RecordingFileHeader::SIZE;
     auto aborted = [abort] { return abort && abort->load(std::memory_order_relaxed); };
     while (p < *end) {
         if (aborted()) {

@@ -62,10 +62,13 @@ public:
 
     // Scans a channel file into the table; the file is not changed. The scan
     // starts at 1024 behind the file header, or at 0 when the file has no
-    // header magic and begins with a frame or a VolPrefix (a live recording
-    // whose index was never written), and ends at the end of the data: the
-    // end of the file, or the data length of an index the file carries (its
-    // entries are never read as frames).
+    // header magic (a live recording, or a file whose start is damaged: it is
+    // read from its first whole frame on), and ends at the end of the data:
+    // the end of the file, or where an index the file carries begins (its
+    // entries are never read as frames). A trailer that does not fit the file
+    // or whose records are no entries is not trusted: the data then ends at
+    // the entries that prove themselves (each names a frame before the index,
+    // in order), or at the trailer.
     // A frame is taken when it begins with FF FF (behind at most one
     // VolPrefix), its payload lies inside the data and behind it stands the
     // end of the data, the next frame header or VolPrefix, a piece shorter
@@ -83,11 +86,21 @@ public:
     // end D, the entries, and the trailer {D, count, FRAME_INDEX_MAGIC}. Use
     // it only on a file whose Load failed. Returns 1 when the index was
     // written, 0 otherwise (as Build; data without a single whole frame, which
-    // gets no index; or a failed write, after which the file keeps its
-    // previous length and data).
+    // gets no index unless it is a file header alone; or a failed write, after
+    // which the file keeps its previous length and data, and the table holds
+    // what the scan found: GetFrameCount() > 0 tells that case).
     int BuildAndAppend(const std::filesystem::path& path,
                        const dvr::ScanProgressCallback& progress = {},
                        const std::atomic<bool>* abort = nullptr);
+
+    // Whether the file holds a whole frame (as the file scan takes one) that
+    // begins within its first `searchBytes` bytes: a quick test of whether a
+    // file is a recording at all, also when its start is damaged.
+    static bool HoldsWholeFrame(const std::filesystem::path& path, uint64_t searchBytes);
+
+    // Takes over the table of `other` (its entries, last header and skipped
+    // bytes), which is left empty: a table built in memory moves to its user.
+    void TakeTableOf(CMPEG4FileIdx& other);
 
     // Reads the index at the end of a channel file. Accepted only when the
     // trailer carries FRAME_INDEX_MAGIC, the file is exactly dataLength + 1 +
@@ -137,4 +150,5 @@ private:
     std::vector<FrameIndexEntry> m_entries;
     RecordedFrameHeader m_lastHeader;
     uint64_t m_skippedBytes = 0;
+    bool m_behindHeader = false; // the last scan started behind a file header
 };

@@ -52,7 +52,23 @@ FileHandle FileHandle::openForWriting(const std::filesystem::path& path)
 
 FileHandle FileHandle::createTruncated(const std::filesystem::path& path)
 {
-    return FileHandle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // As openExisting: a named pipe or device of that name is refused at once
+    // (a pipe without reader fails the non-blocking open), and only a regular
+    // file is emptied.
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    struct stat st {};
+    if (!file.isOpen() || ::fstat(file.m_fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::ftruncate(file.m_fd, 0) != 0)
+        return {};
+    const int flags = ::fcntl(file.m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file.m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return {};
+    return file;
+}
+
+int FileHandle::release()
+{
+    return std::exchange(m_fd, -1);
 }
 
 std::optional<uint64_t> FileHandle::size() const

@@ -25,7 +25,9 @@ public:
     // Opens an existing regular file for writing, without truncating or
     // creating it; anything else as openForReading.
     static FileHandle openForWriting(const std::filesystem::path& path);
-    // Creates a file for writing, emptying an existing one of that name.
+    // Creates a file for writing, emptying an existing regular file of that
+    // name; a named pipe, device or folder there gives a closed handle,
+    // without waiting.
     static FileHandle createTruncated(const std::filesystem::path& path);
 
     bool isOpen() const { return m_fd >= 0; }
@@ -41,6 +43,9 @@ public:
     // Closes the file; false when the system reports an error (a write that
     // did not reach the file). Closing a closed handle succeeds.
     bool close();
+    // Gives up ownership: the descriptor (-1 when closed), which the caller
+    // closes.
+    int release();
 
 private:
     explicit FileHandle(int fd) : m_fd(fd) {}

@@ -15,6 +15,7 @@
 #include "resources/SkinPictures.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -327,7 +328,33 @@ void CRV_Pylo_FilePlayerDlg::StartEngine()
 void CRV_Pylo_FilePlayerDlg::SetStatusText(const QString& text)
 {
     m_statusText = text;
-    m_statusLabel->setText(text);
+    // The text takes a smaller face when it is too long for the line; a text
+    // still too long keeps its start and loses the middle of its file names
+    // (all of it stays in the tool tip).
+    constexpr int kLargest = 15;
+    constexpr int kSmallest = 10;
+    const int room = std::max(1, m_statusLabel->contentsRect().width() - 4);
+    QFont face = arialOfHeight(kLargest);
+    for (int height = kLargest; height >= kSmallest; --height) {
+        face = arialOfHeight(height);
+        if (QFontMetrics(face).horizontalAdvance(text) <= room)
+            break;
+    }
+    const QFontMetrics metrics(face);
+    QString shown = text;
+    if (metrics.horizontalAdvance(text) > room) {
+        const QString names = QStringLiteral(" in ");
+        const qsizetype at = text.indexOf(names);
+        const QString head = at >= 0 ? text.left(at + names.size()) : QString();
+        const int headWidth = metrics.horizontalAdvance(head);
+        shown = at >= 0 && headWidth < room
+                    ? head + metrics.elidedText(text.mid(at + names.size()), Qt::ElideMiddle,
+                                                room - headWidth)
+                    : metrics.elidedText(text, Qt::ElideMiddle, room);
+    }
+    m_statusLabel->setFont(face);
+    m_statusLabel->setText(shown);
+    m_statusLabel->setToolTip(shown == text ? QString() : text);
 }
 
 void CRV_Pylo_FilePlayerDlg::ResetTimeBar(int64_t maximum, bool enabled)

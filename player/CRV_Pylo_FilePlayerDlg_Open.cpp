@@ -95,6 +95,8 @@ void CRV_Pylo_FilePlayerDlg::OnFolder()
     if (prepared.stage == dvr::player::OpenStage::Refused)
         return;
     ShowNoSignalWhereHeld();
+    // The status line belongs to this opening from here on.
+    SetStatusText({});
     ShowMessages(prepared.messages);
     if (prepared.stage != dvr::player::OpenStage::Ready)
         return;
@@ -110,8 +112,7 @@ void CRV_Pylo_FilePlayerDlg::OnFolder()
     reports.insert(reports.end(), outcome.reports.begin(), outcome.reports.end());
     ShowReports(reports);
     ShowMessages(outcome.messages);
-    if (!outcome.status.empty())
-        SetStatusText(QString::fromStdString(outcome.status));
+    SetStatusText(QString::fromStdString(outcome.status));
     if (outcome.opened.empty())
         return;
 
@@ -144,8 +145,9 @@ void CRV_Pylo_FilePlayerDlg::OnFile()
         ShowNoSignalWhereHeld();
     ShowMessages(outcome.messages);
     ShowReports(outcome.reports);
-    if (!outcome.status.empty())
-        SetStatusText(QString::fromStdString(outcome.status));
+    // The status line belongs to this opening: an opening with nothing to
+    // report clears it.
+    SetStatusText(QString::fromStdString(outcome.status));
     if (outcome.stage == dvr::player::OpenStage::Scanning) {
         EnableOpenControls(false);
         m_timers.SetTimer(dvr::player::kFileIndexTimerId, dvr::player::kFileIndexTimerPeriod);
@@ -175,8 +177,7 @@ void CRV_Pylo_FilePlayerDlg::OnFileIndexTimer()
     EnableOpenControls(true);
     ShowMessages(outcome.messages);
     ShowReports(outcome.reports);
-    if (!outcome.status.empty())
-        SetStatusText(QString::fromStdString(outcome.status));
+    SetStatusText(QString::fromStdString(outcome.status));
     FinishFileOpen(outcome);
 }
 

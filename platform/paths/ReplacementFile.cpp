@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -57,6 +60,51 @@ int createUnique(std::string& pattern)
     return ::mkostemp(pattern.data(), O_CLOEXEC);
 }
 
+// A new file without a name in `folder`, open for reading and writing; -1
+// where the file system cannot make one.
+int createNameless(const std::filesystem::path& folder)
+{
+#ifdef O_TMPFILE
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#else
+    (void)folder;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+constexpr std::string_view kTemporaryTag = ".tmp-";
+constexpr std::size_t kUniqueChars = 6;
+
+// The temporary name of `target`'s replacement, its last six characters
+// `unique` (XXXXXX for mkostemp).
+std::string temporaryNameOf(const std::filesystem::path& target, std::string_view unique)
+{
+    std::string name = "." + target.filename().string();
+    name.append(kTemporaryTag);
+    name.append(unique);
+    return (folderOf(target) / name).string();
+}
+
+// Gives the nameless file `fd` a unique temporary name beside `target`.
+std::optional<std::string> linkNameless(int fd, const std::filesystem::path& target)
+{
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string unique(kUniqueChars, 'X');
+        for (char& c : unique)
+            c = kChars[random() % (sizeof kChars - 1)];
+        std::string name = temporaryNameOf(target, unique);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 bool writeAllAt(int fd, const void* data, std::size_t length, uint64_t offset)
 {
     const auto* in = static_cast<const char*>(data);
@@ -87,22 +135,51 @@ void closeQuietly(int& fd)
 // --- ReplacementFile ---
 
 ReplacementFile ReplacementFile::create(const std::filesystem::path& target,
-                                        std::optional<mode_t> mode)
+                                        std::optional<mode_t> mode, Temporary temporary)
 {
     ReplacementFile file;
-    std::string name = target.filename().string();
-    name.insert(0, 1, '.');
-    name.append(".tmp-XXXXXX");
-    std::string temporary = (folderOf(target) / name).string();
-    const int fd = createUnique(temporary);
-    if (fd < 0)
-        return file;
+    int fd = temporary == Temporary::Nameless ? createNameless(folderOf(target)) : -1;
+    std::string name;
+    if (fd < 0) {
+        name = temporaryNameOf(target, std::string(kUniqueChars, 'X'));
+        fd = createUnique(name);
+        if (fd < 0)
+            return file;
+        // Held while the writer lives: a file whose lock is free is stale.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    }
     file.m_fd = fd;
     file.m_target = target;
-    file.m_temporary = temporary;
+    file.m_temporary = name;
     if (::fchmod(fd, modeForNewFile(target, mode)) != 0)
         file.discard();
     return file;
+}
+
+int ReplacementFile::removeStaleTemporaries(const std::filesystem::path& folder,
+                                            std::string_view extension)
+{
+    int removed = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t tagAt = name.size() - std::min(name.size(), kTemporaryTag.size() + kUniqueChars);
+        const std::string_view stem = std::string_view(name).substr(0, tagAt);
+        if (name.size() < 1 + extension.size() + kTemporaryTag.size() + kUniqueChars ||
+            name[0] != '.' || name.compare(tagAt, kTemporaryTag.size(), kTemporaryTag) != 0 ||
+            !stem.ends_with(extension))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(it->path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 ReplacementFile::~ReplacementFile()
@@ -157,17 +234,26 @@ AtomicWriteResult ReplacementFile::commit()
 {
     if (m_fd < 0)
         return AtomicWriteResult::cannotCreate;
-    bool ok = !m_failed && ::fsync(m_fd) == 0;
-    ok = (::close(std::exchange(m_fd, -1)) == 0) && ok;
-    if (!ok) {
+    if (m_failed || ::fsync(m_fd) != 0) {
         discard();
         return AtomicWriteResult::writeFailed;
     }
+    if (m_temporary.empty()) {
+        const std::optional<std::string> name = linkNameless(m_fd, m_target);
+        if (!name) {
+            discard();
+            return AtomicWriteResult::renameFailed;
+        }
+        m_temporary = *name;
+    }
+    // Renamed while still open (and locked), then closed: the data is on
+    // disk already.
     if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
         discard();
         return AtomicWriteResult::renameFailed;
     }
     m_temporary.clear();
+    closeQuietly(m_fd);
     syncFolder(folderOf(m_target));
     return AtomicWriteResult::ok;
 }
@@ -186,11 +272,14 @@ void ReplacementFile::discard()
 ScratchFile ScratchFile::create(const std::filesystem::path& folder)
 {
     ScratchFile file;
-    std::string temporary = (folder / ".scratch-XXXXXX").string();
-    const int fd = createUnique(temporary);
-    if (fd < 0)
-        return file;
-    ::unlink(temporary.c_str());
+    int fd = createNameless(folder);
+    if (fd < 0) {
+        std::string temporary = (folder / ".scratch-XXXXXX").string();
+        fd = createUnique(temporary);
+        if (fd < 0)
+            return file;
+        ::unlink(temporary.c_str());
+    }
     file.m_fd = fd;
     return file;
 }

@@ -1,10 +1,15 @@
 #pragma once
 // A file written in pieces that replaces its target only when it is whole: it
-// is created under a unique temporary name in the target's folder, written,
-// and on Commit() flushed to disk and renamed over the target. Until then the
-// target keeps its old contents; a file that is never committed (an error, an
-// abandoned job) is removed when the object goes. writeFileAtomically is the
-// same for a file held whole in memory.
+// is created in the target's folder, written, and on Commit() flushed to disk
+// and renamed over the target. Until then the target keeps its old contents; a
+// file that is never committed (an error, an abandoned job) is removed when the
+// object goes. writeFileAtomically is the same for a file held whole in memory.
+//
+// The file is made without a name (O_TMPFILE) where the file system allows,
+// so that a process killed while writing leaves nothing behind; Commit() gives
+// it a temporary name and renames that over the target. Elsewhere it is made
+// under a unique temporary name ".NAME.tmp-XXXXXX", locked (flock) while its
+// writer lives: removeStaleTemporaries() deletes those whose writer is gone.
 //
 // The new file gets `mode` when given; otherwise the permission bits of the
 // file it replaces, and a new file 0666 less the process's umask.
@@ -21,16 +26,29 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <sys/types.h>
 
 namespace dvr::paths {
 
 class ReplacementFile {
 public:
+    enum class Temporary {
+        Nameless, // without a name until the commit where possible, else Named
+        Named,    // under a locked temporary name from the start
+    };
+
     // Creates the temporary file beside `target`; a closed object (isOpen()
     // false) when it cannot be created.
     static ReplacementFile create(const std::filesystem::path& target,
-                                  std::optional<mode_t> mode = std::nullopt);
+                                  std::optional<mode_t> mode = std::nullopt,
+                                  Temporary temporary = Temporary::Nameless);
+
+    // Deletes the named temporaries ".*EXTENSION.tmp-XXXXXX" in `folder` that no
+    // living writer holds (left by a process that was killed while writing).
+    // Returns how many it deleted.
+    static int removeStaleTemporaries(const std::filesystem::path& folder,
+                                      std::string_view extension);
 
     ReplacementFile() = default;
     ~ReplacementFile();
@@ -41,6 +59,7 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     const std::filesystem::path& target() const { return m_target; }
+    // The temporary's name; empty while the file has none.
     const std::filesystem::path& temporaryPath() const { return m_temporary; }
 
     // Appends at the end of what was appended so far; false on any failure.

@@ -146,9 +146,12 @@ bool CH264AviWriter::Open(const std::filesystem::path& target, uint32_t width, u
     m_microsecondsPerFrame = kInitialMicrosecondsPerFrame;
     m_width = width;
     m_height = height;
-    m_stream = dvr::paths::ReplacementFile::create(target);
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    // What a conversion killed in this folder left (where files cannot be made
+    // without a name) goes before the next one starts.
+    dvr::paths::ReplacementFile::removeStaleTemporaries(folder, target.extension().string());
+    m_stream = dvr::paths::ReplacementFile::create(target);
     m_index = dvr::paths::ScratchFile::create(folder);
     if (!m_stream.isOpen() || !m_index.isOpen())
         return Fail(Status::CannotCreate);

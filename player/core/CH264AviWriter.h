@@ -28,9 +28,11 @@
 // front), whatever its nal_ref_idc bits; the first frame always counts as one.
 //
 // Open, AddFrame any number of times, Close. The chunks go to a temporary
-// file beside the target as they come, the index entries to a nameless
-// scratch file in the same folder, so no frame is held in memory; Close
-// fills the header in, appends the index and renames the file onto the
+// file beside the target as they come (nameless where the file system allows,
+// so a killed conversion leaves nothing; elsewhere Open first removes the
+// temporaries a killed conversion left in the folder), the index entries to a
+// nameless scratch file in the same folder, so no frame is held in memory;
+// Close fills the header in, appends the index and renames the file onto the
 // target, which keeps its old contents until then. Every write is checked:
 // a failure ends the writer, removes the temporary file and shows in
 // LastStatus(). A frame that would take the RIFF size past 2^32 - 1 is

@@ -1,6 +1,5 @@
 #include "player/core/FolderIndexing.h"
 
-#include "media/CMPEG4FileIdx.h"
 #include "player/core/PlayerTexts.h"
 #include "player/core/RecordingNames.h"
 
@@ -103,7 +102,7 @@ FolderNames PrepareFolderNames(const fs::path& folder)
                 renameInto(file, target, names);
             continue;
         }
-        if (!LooksLikeRecording(file)) {
+        if (!MayBeRecording(file)) {
             names.skipped.push_back({file, SkipReason::NotRecording});
             continue;
         }
@@ -111,6 +110,18 @@ FolderNames PrepareFolderNames(const fs::path& folder)
             ++names.videoFiles;
     }
     return names;
+}
+
+std::string UnsavedIndexText(const fs::path& file)
+{
+    return file.string() + INDEX_NOT_SAVED_TEXT;
+}
+
+SkipReason FailedIndexReason(const fs::path& file, const CMPEG4FileIdx& index)
+{
+    if (!LooksLikeRecording(file))
+        return SkipReason::NotRecording;
+    return index.GetSkippedBytes() > 0 ? SkipReason::NoWholeFrame : SkipReason::IndexFailed;
 }
 
 std::string IndexCounterText(int done, int total)
@@ -148,31 +159,31 @@ FolderIndexResult IndexFolderFiles(const fs::path& folder, int totalFiles,
         ++result.filesDone;
         progress.BeginFile(file.filename().string(), result.filesDone);
         // The table lives until the scan on it has returned.
-        CMPEG4FileIdx index;
-        if (index.Load(file) == IndexLoadResult::Loaded) {
+        auto index = std::make_shared<CMPEG4FileIdx>();
+        if (index->Load(file) == IndexLoadResult::Loaded) {
             result.loaded.push_back(file);
-        } else if (!LooksLikeRecording(file)) {
-            result.skipped.push_back({file, SkipReason::NotRecording});
         } else {
-            const int built = index.BuildAndAppend(
+            const int built = index->BuildAndAppend(
                 file,
                 [&progress](uint64_t done, uint64_t total) { progress.SetBytes(done, total); },
                 &abort);
-            if (built != 1) {
-                if (abort) {
-                    result.aborted = true;
-                    break;
-                }
+            if (built != 1 && abort) {
+                result.aborted = true;
+                break;
+            }
+            if (index->GetSkippedBytes() > 0 && index->GetFrameCount() > 0)
+                result.damaged.push_back({file, index->GetSkippedBytes()});
+            if (built == 1) {
+                result.built.push_back(file);
+            } else if (index->GetFrameCount() > 0) {
+                // Scanned, but the file cannot take its index: it plays from
+                // the table in memory.
+                result.unsaved.push_back({file, std::move(index)});
+            } else {
                 // One file that cannot be indexed does not keep the others
                 // from their indexes.
-                const bool noFrame = index.GetFrameCount() == 0 && index.GetSkippedBytes() > 0;
-                result.skipped.push_back(
-                    {file, noFrame ? SkipReason::NoWholeFrame : SkipReason::IndexFailed});
-                continue;
+                result.skipped.push_back({file, FailedIndexReason(file, *index)});
             }
-            result.built.push_back(file);
-            if (index.GetSkippedBytes() > 0)
-                result.damaged.push_back({file, index.GetSkippedBytes()});
         }
         if (abort) {
             result.aborted = true;

@@ -6,17 +6,21 @@
 // 2. indexes: every ".H264" file keeps its index when it has one, and gets one
 //    built and appended when it has none.
 // Safe renaming: only names that start with a channel 01..16 are renamed,
-// video only when its content looks like a recording, never over an existing
-// file; every file left alone is reported. An index is appended only to a file
-// that looks like a recording.
+// video only when its content may be a recording (MayBeRecording), never over
+// an existing file; every file left alone is reported. The index scan decides
+// what is a recording: an index is appended only to a file that holds a whole
+// frame (or is a download's header alone). A file whose index cannot be
+// written keeps the table built in memory, so it still plays.
 //
 // PrepareFolderNames runs on the UI thread (it is quick); IndexFolderFiles is
 // the long job for an IndexingWorker.
 
+#include "media/CMPEG4FileIdx.h"
 #include "player/core/IndexingWorker.h"
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +70,16 @@ struct DamagedFile {
     uint64_t skippedBytes = 0;
 };
 
+// A file whose index was built but cannot be written (a read-only medium, a
+// file that cannot grow): the table built in memory.
+struct UnsavedIndex {
+    std::filesystem::path file;
+    std::shared_ptr<CMPEG4FileIdx> index;
+};
+
+// The report line of such a file: "<path> index not saved: ...".
+std::string UnsavedIndexText(const std::filesystem::path& file);
+
 struct FolderIndexResult {
     bool aborted = false;
     int filesDone = 0;
@@ -73,11 +87,17 @@ struct FolderIndexResult {
     std::vector<std::filesystem::path> loaded; // index present
     std::vector<SkippedFile> skipped;          // no index: not a recording, no frame, failed
     std::vector<DamagedFile> damaged;          // built over damaged bytes
+    std::vector<UnsavedIndex> unsaved;         // built, not written
 };
 
 // The status line after damaged bytes were passed over: "N damaged bytes
 // skipped" and, given names, " in 02.H264, 05.H264". Empty for no damage.
 std::string DamagedBytesText(const std::vector<DamagedFile>& damaged, bool withNames);
+
+// Why a file whose scan found no frame keeps no index: no recording at all
+// (its first bytes are not those of one), not one whole frame in it, or a
+// file that cannot be read or written.
+SkipReason FailedIndexReason(const std::filesystem::path& file, const CMPEG4FileIdx& index);
 
 // The "H264 FILE %d / %d" counter.
 std::string IndexCounterText(int done, int total);

@@ -12,6 +12,11 @@ inline constexpr char INDEX_SUCCESS_TEXT[] = "Index Process Success.";
 inline constexpr char INDEX_FAIL_TEXT[] = "Index Process Fail.";
 // Behind the number of damaged bytes an index scan passed over.
 inline constexpr char DAMAGED_BYTES_TEXT[] = " damaged bytes skipped";
+// Behind the path of a file whose index was built but cannot be written; the
+// status line of FILE says INDEX_NOT_SAVED_STATUS.
+inline constexpr char INDEX_NOT_SAVED_TEXT[] =
+    " index not saved: the file cannot be written; it plays from the index made in memory.";
+inline constexpr char INDEX_NOT_SAVED_STATUS[] = "Index not saved.";
 // Same text as the media library's NOT_EXISTS_INDEX_TEXT (a failed index load).
 inline constexpr char NOT_EXISTS_INDEX_TEXT[] = "Not Exists INDEX.";
 // The counter of the indexing dialog, with (files done, files in total).

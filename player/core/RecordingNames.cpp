@@ -1,5 +1,6 @@
 #include "player/core/RecordingNames.h"
 
+#include "media/CMPEG4FileIdx.h"
 #include "media/FileHandle.h"
 #include "media/RecordedFrameHeader.h"
 #include "media/RecordingFileHeader.h"
@@ -80,6 +81,12 @@ bool LooksLikeRecording(const std::filesystem::path& path)
         return true;
     const auto behind = file.readAt(head.data(), head.size(), RecordingFileHeader::SIZE);
     return behind && frameStartsAt(head.data(), *behind);
+}
+
+bool MayBeRecording(const std::filesystem::path& path)
+{
+    return LooksLikeRecording(path) ||
+           CMPEG4FileIdx::HoldsWholeFrame(path, RECORDING_SEARCH_BYTES);
 }
 
 std::string CannotOpenFileText(const std::filesystem::path& path)

@@ -7,6 +7,7 @@
 //
 // Any thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,13 @@ std::filesystem::path ChannelFilePath(const std::filesystem::path& folder, int c
 // download without frames); or, without header, a frame header (FF FF) or a
 // VolPrefix with a frame header behind it.
 bool LooksLikeRecording(const std::filesystem::path& path);
+
+// Whether a file is taken for a recording before it is renamed: it looks like
+// one, or a whole frame begins in its first RECORDING_SEARCH_BYTES (a file
+// whose start is damaged, e.g. a download whose header magic is). The index
+// scan itself reads the whole file.
+inline constexpr uint64_t RECORDING_SEARCH_BYTES = 16u << 20;
+bool MayBeRecording(const std::filesystem::path& path);
 
 // The message for a chosen path that cannot be opened as a channel file: a
 // folder (also one named like a channel file), a named pipe or another

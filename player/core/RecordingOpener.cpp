@@ -179,6 +179,8 @@ FolderOutcome RecordingOpener::FinishFolder()
     out.busyChannels = m_busyChannels;
     for (const SkippedFile& s : m_folderResult.skipped)
         out.reports.push_back(SkippedFileText(s, true));
+    for (const UnsavedIndex& u : m_folderResult.unsaved)
+        out.reports.push_back(UnsavedIndexText(u.file));
     // The user's CLOSE counts even when the last scan ended before it was seen.
     if (neverStarted || m_folderResult.aborted || m_worker.AbortRequested()) {
         out.aborted = true;
@@ -202,7 +204,10 @@ FolderOutcome RecordingOpener::FinishFolder()
             out.messages.push_back(CannotOpenFileText(path));
             continue;
         }
-        if (media->index.Load(path) != IndexLoadResult::Loaded) {
+        if (CMPEG4FileIdx* unsaved = unsavedIndexOf(path)) {
+            // Its index could not be written: the table the scan built.
+            media->index.TakeTableOf(*unsaved);
+        } else if (media->index.Load(path) != IndexLoadResult::Loaded) {
             // A file the indexing left alone is named in its report already.
             if (!skippedByIndexing(path))
                 out.messages.push_back(std::string(NOT_EXISTS_INDEX_TEXT) + "\n" + path.string());
@@ -228,6 +233,14 @@ FolderOutcome RecordingOpener::FinishFolder()
     out.timeBarMax = m_engine.FrameCount(out.lastChannel) - 1;
     m_engine.SetFilesOpened(true);
     return out;
+}
+
+CMPEG4FileIdx* RecordingOpener::unsavedIndexOf(const fs::path& path) const
+{
+    for (const UnsavedIndex& u : m_folderResult.unsaved)
+        if (u.file == path && u.index)
+            return u.index.get();
+    return nullptr;
 }
 
 bool RecordingOpener::skippedByIndexing(const fs::path& path) const
@@ -289,18 +302,20 @@ FileOutcome RecordingOpener::BeginFile(const fs::path& file)
     }
     out.messages.push_back(NOT_EXISTS_INDEX_TEXT);
     media.reset();
-    if (!LooksLikeRecording(file)) {
+
+    // A download gets the name of its channel file (unless it is plainly no
+    // recording); any other file is indexed where it is, under its own name.
+    // The scan decides what is a recording.
+    fs::path video = file;
+    fs::path audio = AudioCompanionOf(file);
+    const std::string name = file.filename().string();
+    const bool download = EndsWith(name, DOWNLOAD_SUFFIX);
+    if (download && !MayBeRecording(file)) {
         out.reports.push_back(SkippedFileText({file, SkipReason::NotRecording}, true));
         out.status = INDEX_FAIL_TEXT;
         return out;
     }
-
-    // A download gets the name of its channel file; any other file is indexed
-    // where it is, under its own name.
-    fs::path video = file;
-    fs::path audio = AudioCompanionOf(file);
-    const std::string name = file.filename().string();
-    if (EndsWith(name, DOWNLOAD_SUFFIX)) {
+    if (download) {
         const std::size_t cut = sizeof DOWNLOAD_SUFFIX - 1;
         const fs::path renamed = replaceTail(file, cut, VIDEO_EXTENSION);
         if (const auto skipped = RenameSafely(file, renamed)) {
@@ -363,12 +378,25 @@ FileOutcome RecordingOpener::FinishFile()
         return out;
     }
 
-    if (m_fileBuilt != 1) {
+    if (m_fileBuilt != 1 && built->index.GetFrameCount() == 0) {
+        out.reports.push_back(
+            SkippedFileText({video, FailedIndexReason(video, built->index)}, true));
         out.status = INDEX_FAIL_TEXT;
         return out;
     }
-    out.status = withDamage(INDEX_SUCCESS_TEXT, built->index);
     std::unique_ptr<ChannelMedia> media = openMedia(video);
+    if (m_fileBuilt != 1) {
+        // Scanned, but the file cannot take its index: played from the table
+        // in memory.
+        out.reports.push_back(UnsavedIndexText(video));
+        out.status = withDamage(INDEX_NOT_SAVED_STATUS, built->index);
+        if (!media)
+            return out;
+        media->index.TakeTableOf(built->index);
+        FinishFileChannel(out, std::move(media), m_audioPath);
+        return out;
+    }
+    out.status = withDamage(INDEX_SUCCESS_TEXT, built->index);
     if (!media)
         return out;
     // The index as written; the table the scan made when it does not load back.

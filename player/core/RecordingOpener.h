@@ -60,7 +60,7 @@ struct FolderOutcome {
     int lastChannel = 0; // becomes the current channel
     std::vector<std::string> messages;
     std::vector<std::string> reports; // files the scans left alone
-    std::string status;               // the status line ("" = unchanged)
+    std::string status;               // the status line ("" clears it)
     std::vector<int> busyChannels;
     // With something opened: one channel opened shows the one-channel layout of
     // lastChannel, more the sixteen-channel layout; the time bar spans
@@ -73,7 +73,7 @@ struct FileOutcome {
     OpenStage stage = OpenStage::Refused;
     std::vector<std::string> messages; // message boxes, in order
     std::vector<std::string> reports;  // files left alone (a rename that was skipped)
-    std::string status;                // the status line ("" = unchanged)
+    std::string status;                // the status line ("" clears it)
     bool opened = false;               // channel 1 holds the file
     bool channelBusy = false;          // channel 1's hold was not acknowledged
     int64_t frameCount = 0;            // the time bar spans 0..frameCount - 1
@@ -122,6 +122,8 @@ private:
     void DetachUnused(const std::vector<int>& opened);
     // The folder's indexing reported this file as left without index.
     bool skippedByIndexing(const std::filesystem::path& path) const;
+    // The table the folder's indexing built for a file that cannot take it.
+    CMPEG4FileIdx* unsavedIndexOf(const std::filesystem::path& path) const;
     void FinishFileChannel(FileOutcome& out, std::unique_ptr<ChannelMedia> media,
                            const std::filesystem::path& audioPath);
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -352,6 +353,80 @@ TEST_F(PlayerOpenWindow, FileRefusalsAndAFolderAfterIt)
     EXPECT_FALSE(m_window->TimeBar()->isEnabled());
     EXPECT_TRUE(m_window->Engine().HasMedia(4));
     EXPECT_FALSE(m_window->Engine().HasMedia(1));
+}
+
+// An interrupted live recording of `channel` whose seventh frame's sync word
+// is damaged; the number of bytes the scan passes over.
+uint64_t writeDamaged(const fs::path& path, int channel)
+{
+    const auto blocks = channelBlocks(channel);
+    auto bytes = dvr::test::makeInterruptedLiveRecording(blocks);
+    const auto frames = dvr::test::indexEntriesOf(blocks, 0);
+    bytes[frames[6].offset + 1] = 0x00;
+    dvr::test::writeFile(path, bytes);
+    return frames[7].offset - frames[6].offset;
+}
+
+TEST_F(PlayerOpenWindow, TheStatusLineBelongsToTheLastOpenAndFitsItsLine)
+{
+    QLabel* label = m_window->StatusLabel();
+    const auto shot = [&](const std::string& name) {
+        m_window->grab().save(QString::fromStdString(
+            (dvr::test::outputDir() / ("player-status-" + name + ".png")).string()));
+    };
+    const auto fits = [&] {
+        return QFontMetrics(label->font()).horizontalAdvance(label->text()) <=
+               label->contentsRect().width();
+    };
+
+    dvr::test::TempDir damaged;
+    dvr::test::makeLiveRecording(channelBlocks(0), damaged / "01.H264");
+    const uint64_t skipped = writeDamaged(damaged / "02.H264", 1);
+    clickFolder(damaged.path());
+    const QString folderText = QString::number(skipped) + QStringLiteral(" damaged bytes skipped in 02.H264");
+    EXPECT_EQ(m_window->StatusText(), folderText);
+    EXPECT_EQ(label->text(), folderText);
+    EXPECT_TRUE(fits());
+
+    // A good folder after it has nothing to report: the line is empty.
+    dvr::test::TempDir good;
+    dvr::test::makeLiveRecording(channelBlocks(2), good / "03.H264");
+    clickFolder(good.path());
+    EXPECT_TRUE(m_window->Engine().HasMedia(3));
+    EXPECT_TRUE(m_window->StatusText().isEmpty());
+    EXPECT_TRUE(label->text().isEmpty());
+
+    // FILE's longest text is shown whole.
+    dvr::test::TempDir single;
+    const uint64_t fileSkipped = writeDamaged(single / "05.H264", 4);
+    clickFile(single / "05.H264");
+    const QString fileText = QStringLiteral("Index Process Success. ") + QString::number(fileSkipped) +
+                             QStringLiteral(" damaged bytes skipped.");
+    EXPECT_EQ(m_window->StatusText(), fileText);
+    EXPECT_EQ(label->text(), fileText);
+    EXPECT_TRUE(fits());
+    shot("file-damaged");
+
+    // An indexed file after it: nothing to report.
+    clickFile(good / "03.H264");
+    EXPECT_TRUE(m_window->StatusText().isEmpty());
+
+    // Sixteen damaged channels: the names lose their middle, the tool tip
+    // keeps all of them.
+    dvr::test::TempDir sixteen;
+    uint64_t total = 0;
+    for (int ch = 1; ch <= 16; ++ch)
+        total += writeDamaged(sixteen / QString::asprintf("%02d.H264", ch).toStdString(), ch - 1);
+    clickFolder(sixteen.path());
+    const QString head = QString::number(total) + QStringLiteral(" damaged bytes skipped in ");
+    EXPECT_TRUE(m_window->StatusText().startsWith(head + QStringLiteral("01.H264, 02.H264")));
+    EXPECT_TRUE(m_window->StatusText().endsWith(QStringLiteral("16.H264")));
+    EXPECT_TRUE(label->text().startsWith(head)) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral(".H264"))) << label->text().toStdString();
+    EXPECT_TRUE(fits());
+    EXPECT_EQ(label->toolTip(), m_window->StatusText());
+    shot("sixteen-damaged");
 }
 
 TEST_F(PlayerOpenWindow, ExitWhileFileIsIndexedLeavesTheFileWholeOrIndexed)

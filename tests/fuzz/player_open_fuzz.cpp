@@ -25,6 +25,9 @@ struct Player {
 
     Player()
     {
+        // Only counts: a run of hours presents millions of pictures.
+        for (auto& sink : sinks)
+            sink.KeepAtMost(0);
         engine = std::make_unique<player::PlaybackEngine>(
             dvr::test::engineOptions(sinks, listener, clock));
         engine->Start();

@@ -7,6 +7,8 @@
 
 #include "tests/integration/PlayerOpenFixture.h"
 
+#include "media/VolPrefix.h"
+
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -86,6 +88,44 @@ void writeSparseGiant(const fs::path& path)
     ::close(fd);
 }
 
+// A live recording cut off before its index, one byte of its first VolPrefix
+// damaged: the frame behind it is found all the same.
+Bytes damagedFirstVolPrefix()
+{
+    Bytes b = test::makeInterruptedLiveRecording(blocksOf(2));
+    b[2] = 0x7E;
+    return b;
+}
+
+// A download (1024-byte header, no index) whose header magic is damaged.
+Bytes downloadWithDamagedMagic()
+{
+    Bytes b = test::makeDownloadRecording(blocksOf(2));
+    b[1] = 0x5D;
+    return b;
+}
+
+// The indexed live recording with its trailer's data length and count set.
+Bytes withTrailer(uint32_t dataLength, uint32_t count)
+{
+    Bytes b = test::makeLiveRecording(blocksOf(2));
+    put32(b, b.size() - 12, dataLength);
+    put32(b, b.size() - 8, count);
+    return b;
+}
+
+Bytes dataLengthLowered()
+{
+    return withTrailer(16384, kFrames);
+}
+
+// Data length and count changed so that the file's length still fits them.
+Bytes consistentLie()
+{
+    const Bytes b = test::makeLiveRecording(blocksOf(2));
+    return withTrailer(get32(b, b.size() - 12) - 16 * 31, kFrames + 31);
+}
+
 Bytes randomBytes()
 {
     std::mt19937 random(17);
@@ -151,13 +191,41 @@ std::vector<Damage> damages()
             return Told{{NOT_EXISTS_INDEX_TEXT}, {p + " not indexed: " + why}, INDEX_FAIL_TEXT};
         };
     };
+    const auto indexSuccess = [](uint64_t damaged) {
+        return [damaged](const std::string&) {
+            return Told{{NOT_EXISTS_INDEX_TEXT},
+                        {},
+                        std::string(INDEX_SUCCESS_TEXT) + " " + damagedText(damaged) + "."};
+        };
+    };
+    const auto inFolder = [](uint64_t damaged) {
+        return [damaged](const std::string&) {
+            return Told{{}, {}, damagedText(damaged) + " in 02.H264"};
+        };
+    };
     const auto cannotOpen = [](const char* what) {
         return [what](const std::string& p) { return Told{{p + what}, {}, ""}; };
     };
     return {
-        {"sparse 64 GiB file whose trailer claims 2^32 - 1 entries", writeSparseGiant, 0, 0,
-         notIndexed("the index cannot be written"), 0,
-         noIndexThen(INDEX_FAIL_TEXT)},
+        // The file cannot take an index (data beyond 4 GiB): it plays from
+        // the table built in memory, and the user is told so.
+        {"sparse 64 GiB file whose trailer claims 2^32 - 1 entries", writeSparseGiant, kFrames,
+         kFrames, [](const std::string& p) { return Told{{}, {p + INDEX_NOT_SAVED_TEXT}, ""}; },
+         kFrames,
+         [](const std::string& p) {
+             return Told{{NOT_EXISTS_INDEX_TEXT}, {p + INDEX_NOT_SAVED_TEXT}, INDEX_NOT_SAVED_STATUS};
+         }},
+        {"damaged first VolPrefix", bytesOf(damagedFirstVolPrefix), kFrames, kFrames,
+         inFolder(VolPrefix::SIZE), kFrames, indexSuccess(VolPrefix::SIZE)},
+        // Read as headerless: the damaged header is passed over.
+        {"damaged header magic of a download", bytesOf(downloadWithDamagedMagic), kFrames,
+         kFrames, inFolder(1024), kFrames, indexSuccess(1024)},
+        // The refused trailer is not trusted: all frames, a new index over them.
+        {"trailer data length lowered to 16384", bytesOf(dataLengthLowered), kFrames, kFrames,
+         nothing, kFrames, noIndexThen(INDEX_SUCCESS_TEXT)},
+        {"trailer data length and count changed to fit the file's length",
+         bytesOf(consistentLie), kFrames, kFrames, nothing, kFrames,
+         noIndexThen(INDEX_SUCCESS_TEXT)},
         {"index entry pointing outside the data",
          bytesOf([e] { return indexedWithEntry(3, 0x7FFFFFF0, e[3].length); }), kFrames, kFrames,
          nothing, kFrames, noIndexThen(INDEX_SUCCESS_TEXT)},
@@ -166,29 +234,26 @@ std::vector<Damage> damages()
          bytesOf([e] { return indexedWithEntry(3, e[3].offset + 5, e[3].length - 5); }), kFrames,
          kFrames - 1, nothing, kFrames, [](const std::string&) { return Told{}; }},
         {"damaged sync word mid-file", bytesOf(damagedSync), kFrames - 1, kFrames - 1,
-         [sixth](const std::string&) { return Told{{}, {}, damagedText(sixth) + " in 02.H264"}; },
-         kFrames - 1,
-         [sixth](const std::string&) {
-             return Told{{NOT_EXISTS_INDEX_TEXT},
-                         {},
-                         std::string(INDEX_SUCCESS_TEXT) + " " + damagedText(sixth) + "."};
-         }},
+         inFolder(sixth), kFrames - 1, indexSuccess(sixth)},
         // Frames 1 to 4 lose their key frame: pictures from frame 5 on.
         {"first frame declaring a 1 MiB payload", bytesOf(firstFrameOfOneMebibyte), kFrames - 1,
          kFrames - 5,
-         [first](const std::string&) { return Told{{}, {}, damagedText(first) + " in 02.H264"}; },
-         kFrames - 1,
-         [first](const std::string&) {
-             return Told{{NOT_EXISTS_INDEX_TEXT},
-                         {},
-                         std::string(INDEX_SUCCESS_TEXT) + " " + damagedText(first) + "."};
-         }},
+         inFolder(first), kFrames - 1, indexSuccess(first)},
         {"zero-length file", bytesOf([] { return Bytes{}; }), 0, 0,
          notIndexed("not a recording"), 0, fileNotIndexed("not a recording")},
         {"random bytes", bytesOf(randomBytes), 0, 0, notIndexed("not a recording"), 0,
          fileNotIndexed("not a recording")},
         {"a frame header without its payload", bytesOf(noWholeFrame), 0, 0,
-         notIndexed("not one whole frame in it"), 0, noIndexThen(INDEX_FAIL_TEXT)},
+         notIndexed("not one whole frame in it"), 0,
+         fileNotIndexed("not one whole frame in it")},
+        {"text file", bytesOf([] {
+             const std::string text = "Not a recording: a note that was named 02.H264.\n";
+             Bytes b;
+             for (int i = 0; i < 100; ++i)
+                 b.insert(b.end(), text.begin(), text.end());
+             return b;
+         }),
+         0, 0, notIndexed("not a recording"), 0, fileNotIndexed("not a recording")},
         {"a folder of the channel file's name",
          [](const fs::path& p) { fs::create_directory(p); }, 0, 0,
          cannotOpen(" is a folder, not a recording file."), 0,
@@ -287,6 +352,55 @@ TEST_F(DamagedFiles, FileOnADamagedFileSaysWhatHappened)
         if (out.opened) {
             EXPECT_EQ(out.frameCount, d.fileFrames);
         }
+    }
+}
+
+TEST_F(DamagedFiles, ADownloadWhoseMagicIsDamagedIsStillRenamedAndIndexed)
+{
+    const std::string download = std::string("02") + DOWNLOAD_SUFFIX;
+    {
+        SCOPED_TRACE("FOLDER");
+        test::TempDir folder;
+        test::makeLiveRecording(blocksOf(1), folder / "01.H264");
+        test::writeFile(folder / download, downloadWithDamagedMagic());
+        FolderStart start;
+        const FolderOutcome out = openFolder(folder.path(), &start);
+        ASSERT_EQ(start.names.renamed.size(), 1u);
+        EXPECT_EQ(start.names.renamed[0].to, folder / "02.H264");
+        EXPECT_TRUE(start.names.skipped.empty());
+        EXPECT_EQ(out.opened, (std::vector<int>{1, 2}));
+        EXPECT_EQ(out.status, damagedText(1024) + " in 02.H264");
+        EXPECT_EQ(m_engine->FrameCount(2), kFrames);
+        CMPEG4FileIdx written;
+        EXPECT_EQ(written.Load(folder / "02.H264"), IndexLoadResult::Loaded);
+        EXPECT_EQ(written.GetFrameCount(), std::size_t(kFrames));
+    }
+    {
+        SCOPED_TRACE("FILE");
+        test::TempDir folder;
+        const fs::path file = folder / download;
+        test::writeFile(file, downloadWithDamagedMagic());
+        const FileOutcome out = openFile(file);
+        EXPECT_EQ(out.messages,
+                  (std::vector<std::string>{NOT_EXISTS_INDEX_TEXT,
+                                            file.string() + RENAME_ARROW +
+                                                (folder / "02.H264").string() + RENAME_DONE}));
+        EXPECT_TRUE(out.opened);
+        EXPECT_EQ(out.frameCount, kFrames);
+        EXPECT_EQ(out.videoPath, folder / "02.H264");
+        EXPECT_EQ(out.status,
+                  std::string(INDEX_SUCCESS_TEXT) + " " + damagedText(1024) + ".");
+    }
+    {
+        SCOPED_TRACE("random bytes named as a download");
+        test::TempDir folder;
+        const fs::path file = folder / download;
+        test::writeFile(file, randomBytes());
+        const FileOutcome out = openFile(file);
+        EXPECT_FALSE(out.opened);
+        EXPECT_EQ(out.reports,
+                  std::vector<std::string>{file.string() + " not indexed: not a recording"});
+        EXPECT_TRUE(fs::exists(file)) << "not renamed";
     }
 }
 

@@ -274,9 +274,31 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
         cases.push_back({"VolPrefix blocks in a row", b.bytes(), b.frames(), 2 * VolPrefix::SIZE});
     }
     {
+        // Read as headerless: the header is damage up to the first frame.
         Bytes b = dl.bytes();
         std::fill_n(b.begin(), 4, uint8_t{0});
-        cases.push_back({"header without magic is still skipped", b, all, 0});
+        cases.push_back({"header with damaged magic", b, all, 1024});
+    }
+    {
+        Bytes b = live.bytes();
+        b[2] = 0x7E;
+        cases.push_back({"live recording whose first VolPrefix is damaged", b, live.frames(),
+                         VolPrefix::SIZE});
+    }
+    {
+        // The first frame's sync and its VolPrefix: the scan finds the second.
+        Bytes b = live.bytes();
+        b[3] = 0x7E;
+        b[VolPrefix::SIZE] = 0x12;
+        cases.push_back({"live recording whose first frame is damaged",
+                         b, Frames(live.frames().begin() + 1, live.frames().end()),
+                         live.frames()[1].offset});
+    }
+    {
+        Bytes b(5000);
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<uint8_t>("a text file, not a recording\n"[i % 29]);
+        cases.push_back({"text file", b, {}, b.size()});
     }
     {
         RecordingFileBuilder b(true);
@@ -305,9 +327,10 @@ TEST_F(FrameIndexFile, DamagedAndUnusualFiles)
         EXPECT_EQ(idx.GetSkippedBytes(), c.skipped) << c.name;
         EXPECT_EQ(idx.GetFileLength(), c.bytes.size()) << c.name;
         EXPECT_EQ(idx.GetProgress(), c.bytes.size()) << c.name;
-        // Data without a whole frame keeps no index; any other file gets one
-        // that Load accepts.
-        const bool indexed = !c.expected.empty() || c.skipped == 0;
+        // Data without a whole frame keeps no index, nor does a file without
+        // header or frame; any other file gets one that Load accepts.
+        const bool header = c.bytes.size() >= 4 && c.bytes[0] == 0xD4 && c.bytes[3] == 0xD4;
+        const bool indexed = !c.expected.empty() || (c.skipped == 0 && header);
         ASSERT_EQ(idx.BuildAndAppend(path), indexed ? 1 : 0) << c.name;
         CMPEG4FileIdx loaded;
         if (!indexed) {
@@ -378,26 +401,50 @@ TEST_F(FrameIndexFile, DamagedFrameCostsThatFrameAlone)
 
 TEST_F(FrameIndexFile, RefusedIndexIsRebuiltWithoutReadingItAsFrames)
 {
+    // A refused trailer is not trusted: every frame is found, the old index is
+    // not read as frames, and the index appended covers all of them.
     const RecordingFileBuilder live = liveRecording();
-    Bytes lying = withIndexByHand(live.bytes(), live.frames());
-    // One entry more than the index holds: refused.
-    const std::size_t countAt = lying.size() - 8;
-    lying[countAt] = static_cast<uint8_t>(lying[countAt] + 1);
-    const auto path = write("06.H264", lying);
-    CMPEG4FileIdx idx;
-    ASSERT_EQ(idx.Load(path), IndexLoadResult::BadIndex);
-    ASSERT_EQ(idx.BuildAndAppend(path), 1);
-    expectEntries(idx, live.frames(), "scan");
-    EXPECT_EQ(idx.GetSkippedBytes(), 0u) << "the old index is no damaged data";
+    const Bytes good = withIndexByHand(live.bytes(), live.frames());
+    const std::size_t trailerAt = good.size() - 12;
+    const auto patched = [&](uint32_t dataLength, uint32_t count) {
+        Bytes b = good;
+        for (int i = 0; i < 4; ++i) {
+            b[trailerAt + i] = static_cast<uint8_t>(dataLength >> (8 * i));
+            b[trailerAt + 4 + i] = static_cast<uint8_t>(count >> (8 * i));
+        }
+        return b;
+    };
+    const auto dataLength = static_cast<uint32_t>(live.bytes().size());
+    const auto count = static_cast<uint32_t>(live.frames().size());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"one entry more than the index holds", patched(dataLength, count + 1)},
+        {"data length lowered to 16384", patched(16384, count)},
+        // The file's length still fits: 5 entries more, 80 bytes less data.
+        {"data length and count lowered and raised together",
+         patched(dataLength - 5 * 16, count + 5)},
+        {"count lowered", patched(dataLength, count - 7)},
+    };
+    for (const Case& c : cases) {
+        const auto path = write("06.H264", c.bytes);
+        CMPEG4FileIdx idx;
+        ASSERT_EQ(idx.Load(path), IndexLoadResult::BadIndex) << c.name;
+        ASSERT_EQ(idx.BuildAndAppend(path), 1) << c.name;
+        expectEntries(idx, live.frames(), std::string(c.name) + " (scan)");
+        EXPECT_EQ(idx.GetSkippedBytes(), 0u) << c.name << ": the old index is no damaged data";
 
-    CMPEG4FileIdx loaded;
-    ASSERT_EQ(loaded.Load(path), IndexLoadResult::Loaded);
-    expectEntries(loaded, live.frames(), "loaded");
-    // One consistent index at the end; its data is everything before it.
-    const auto python =
-        dvr::test::runPython(m_dir.path(), "read_index.py", READ_INDEX_PY, {path.string()});
-    ASSERT_EQ(python.exitCode, 0) << python.output;
-    EXPECT_EQ(python.output, pythonView(live.frames(), lying.size()));
+        CMPEG4FileIdx loaded;
+        ASSERT_EQ(loaded.Load(path), IndexLoadResult::Loaded) << c.name;
+        expectEntries(loaded, live.frames(), std::string(c.name) + " (loaded)");
+        // One consistent index at the end; its data is everything before it.
+        const auto python =
+            dvr::test::runPython(m_dir.path(), "read_index.py", READ_INDEX_PY, {path.string()});
+        ASSERT_EQ(python.exitCode, 0) << c.name << python.output;
+        EXPECT_EQ(python.output, pythonView(live.frames(), c.bytes.size())) << c.name;
+    }
 }
 
 TEST_F(FrameIndexFile, GiantTrailerOfASparseFileIsRefusedWithoutAllocating)

@@ -223,35 +223,69 @@ TEST(AtomicFile, FailuresAreReportedAndKeepTheOldFile)
 
 TEST(ReplacementFile, TheTargetChangesOnlyOnCommit)
 {
+    using Temporary = dvr::paths::ReplacementFile::Temporary;
+    for (const Temporary kind : {Temporary::Nameless, Temporary::Named}) {
+        SCOPED_TRACE(kind == Temporary::Named ? "named" : "nameless");
+        TempDir temp;
+        const fs::path target = temp / "out.AVI";
+        dvr::test::writeText(target, "old");
+        {
+            auto file = dvr::paths::ReplacementFile::create(target, std::nullopt, kind);
+            ASSERT_TRUE(file.isOpen());
+            // Nameless where the file system allows it.
+            if (kind == Temporary::Named || !file.temporaryPath().empty()) {
+                EXPECT_EQ(file.temporaryPath().parent_path(), temp.path());
+                EXPECT_EQ(namesIn(temp.path()).size(), 2u);
+            } else {
+                EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"out.AVI"});
+            }
+            ASSERT_TRUE(file.append("header..", 8));
+            ASSERT_TRUE(file.append("body", 4));
+            ASSERT_TRUE(file.writeAt("HEADER", 6, 0));
+            EXPECT_EQ(file.appended(), 12u);
+            EXPECT_EQ(readText(target), "old");
+            ASSERT_EQ(file.commit(), dvr::paths::AtomicWriteResult::ok);
+            EXPECT_FALSE(file.isOpen());
+        }
+        EXPECT_EQ(readText(target), "HEADER..body");
+        EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"out.AVI"});
+        {
+            // Given up, or dropped before the commit: the target stays, nothing is left.
+            auto dropped = dvr::paths::ReplacementFile::create(target, std::nullopt, kind);
+            ASSERT_TRUE(dropped.append("x", 1));
+            auto discarded = dvr::paths::ReplacementFile::create(target, std::nullopt, kind);
+            ASSERT_TRUE(discarded.append("y", 1));
+            discarded.discard();
+            EXPECT_FALSE(discarded.append("z", 1));
+            EXPECT_EQ(namesIn(temp.path()).size(), dropped.temporaryPath().empty() ? 1u : 2u);
+            // A living writer's temporary is no stale one.
+            EXPECT_EQ(dvr::paths::ReplacementFile::removeStaleTemporaries(temp.path(), ".AVI"), 0);
+        }
+        EXPECT_EQ(readText(target), "HEADER..body");
+        EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"out.AVI"});
+        EXPECT_FALSE(
+            dvr::paths::ReplacementFile::create(temp / "missing/out.AVI", std::nullopt, kind)
+                .isOpen());
+    }
+}
+
+TEST(ReplacementFile, StaleTemporariesOfTheExtensionAreRemoved)
+{
     TempDir temp;
-    const fs::path target = temp / "out.AVI";
-    dvr::test::writeText(target, "old");
-    {
-        auto file = dvr::paths::ReplacementFile::create(target);
-        ASSERT_TRUE(file.isOpen());
-        EXPECT_EQ(file.temporaryPath().parent_path(), temp.path());
-        ASSERT_TRUE(file.append("header..", 8));
-        ASSERT_TRUE(file.append("body", 4));
-        ASSERT_TRUE(file.writeAt("HEADER", 6, 0));
-        EXPECT_EQ(file.appended(), 12u);
-        EXPECT_EQ(readText(target), "old");
-        ASSERT_EQ(file.commit(), dvr::paths::AtomicWriteResult::ok);
-        EXPECT_FALSE(file.isOpen());
-    }
-    EXPECT_EQ(readText(target), "HEADER..body");
-    {
-        // Given up, or dropped before the commit: the target stays, nothing is left.
-        auto dropped = dvr::paths::ReplacementFile::create(target);
-        ASSERT_TRUE(dropped.append("x", 1));
-        auto discarded = dvr::paths::ReplacementFile::create(target);
-        ASSERT_TRUE(discarded.append("y", 1));
-        discarded.discard();
-        EXPECT_FALSE(discarded.append("z", 1));
-        EXPECT_EQ(namesIn(temp.path()).size(), 2u);
-    }
-    EXPECT_EQ(readText(target), "HEADER..body");
-    EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"out.AVI"});
-    EXPECT_FALSE(dvr::paths::ReplacementFile::create(temp / "missing/out.AVI").isOpen());
+    // Left by writers that are gone (no lock held), and files that are not ours.
+    const std::vector<std::string> stale = {".a.AVI.tmp-Ab3dE9", ".b c.AVI.tmp-000000"};
+    const std::vector<std::string> others = {".a.AVI.tmp-short", ".x.ini.tmp-Ab3dE9",
+                                             "a.AVI.tmp-Ab3dE9", "plain.AVI"};
+    for (const auto& name : stale)
+        dvr::test::writeText(temp / name, "stale");
+    for (const auto& name : others)
+        dvr::test::writeText(temp / name, "other");
+    fs::create_directory(temp / ".dir.AVI.tmp-Ab3dE9");
+    EXPECT_EQ(dvr::paths::ReplacementFile::removeStaleTemporaries(temp.path(), ".AVI"), 2);
+    std::vector<std::string> left = others;
+    left.push_back(".dir.AVI.tmp-Ab3dE9");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(namesIn(temp.path()), left);
 }
 
 TEST(ScratchFile, HasNoNameAndReadsBackWhatWasAppended)

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -358,6 +362,76 @@ TEST(CH264AviWriter, FailuresAreReportedAndLeaveTheTargetAsItWas)
     }
     EXPECT_EQ(dvr::test::readText(target), "old contents");
     EXPECT_EQ(namesIn(temp.path()), (std::vector<std::string>{"kept.AVI", "taken.AVI"}));
+}
+
+// Runs `work` in a child process, which it ends with SIGKILL at its chosen
+// point (as a conversion killed there); true when the child died so.
+bool killedIn(const std::function<void()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    if (child < 0)
+        return false;
+    int status = 0;
+    const bool ended = dvr::test::waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return false;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+bool hasTemporary(const fs::path& folder)
+{
+    for (const std::string& name : namesIn(folder))
+        if (name.find(".tmp-") != std::string::npos || name.find(".scratch-") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(CH264AviWriter, AConversionKilledMidwayLeavesNothingAfterTheNextOne)
+{
+    TempDir temp;
+    // Killed at its tenth frame.
+    ASSERT_TRUE(killedIn([&] {
+        CH264AviWriter writer;
+        if (!writer.Open(temp / "killed.AVI", 352, 240, frame(20000, 0x65)))
+            ::_exit(1);
+        for (int k = 1; k < 10; ++k)
+            if (!writer.AddFrame(frame(20000, 0x41)))
+                ::_exit(1);
+        ::raise(SIGKILL);
+    }));
+    // Where the file system cannot make nameless files, the killed writer's
+    // temporary stays: a named one left the same way stands for it.
+    std::string staleName;
+    ASSERT_TRUE(killedIn([&] {
+        auto stale = dvr::paths::ReplacementFile::create(
+            temp / "other.AVI", std::nullopt, dvr::paths::ReplacementFile::Temporary::Named);
+        if (!stale.isOpen() || !stale.append("RIFF....", 8))
+            ::_exit(1);
+        ::raise(SIGKILL);
+    }));
+    EXPECT_TRUE(hasTemporary(temp.path()));
+    // A temporary of a writer still at work, and a hidden file of someone else.
+    auto living = dvr::paths::ReplacementFile::create(
+        temp / "living.AVI", std::nullopt, dvr::paths::ReplacementFile::Temporary::Named);
+    ASSERT_TRUE(living.isOpen());
+    dvr::test::writeText(temp / ".notes.txt.tmp-abcdef", "kept");
+
+    CH264AviWriter next;
+    ASSERT_TRUE(next.Open(temp / "next.AVI", 352, 240, frame(500, 0x65)));
+    ASSERT_TRUE(next.Close(3000));
+    std::vector<std::string> expected = {".notes.txt.tmp-abcdef",
+                                         living.temporaryPath().filename().string(), "next.AVI"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(temp.path()), expected);
+    ASSERT_EQ(living.commit(), dvr::paths::AtomicWriteResult::ok);
+    EXPECT_TRUE(fs::exists(temp / "living.AVI"));
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,9 @@ inline YuvPicture copyPicture(const player::PlayerPicture& p)
     return out;
 }
 
+// Keeps every present by default; KeepAtMost bounds the history to the last
+// `count` presents (a long run, e.g. a fuzz target, would otherwise grow
+// without bound), while the counts go on covering every present.
 class RecordingSink final : public player::PlayerVideoSink {
 public:
     struct Shown {
@@ -66,6 +71,12 @@ public:
     void Present(const ChildOsd& osd) override
     {
         std::lock_guard lock(m_mutex);
+        ++m_presents;
+        m_presentedPicture = m_presentedPicture || m_hasPicture;
+        if (m_keep == 0)
+            return;
+        if (m_shown.size() >= m_keep)
+            m_shown.pop_front();
         m_shown.push_back({osd, m_hasPicture, m_last, m_noSignal});
     }
     void ShowNoSignal() override
@@ -75,24 +86,31 @@ public:
         ++m_noSignals;
     }
 
+    void KeepAtMost(size_t count)
+    {
+        std::lock_guard lock(m_mutex);
+        m_keep = count;
+        while (m_shown.size() > m_keep)
+            m_shown.pop_front();
+    }
+    // The presents kept, oldest first.
     std::vector<Shown> shown() const
     {
         std::lock_guard lock(m_mutex);
-        return m_shown;
+        return {m_shown.begin(), m_shown.end()};
     }
+    // Every present since the last clear, kept or not.
     size_t shownCount() const
     {
         std::lock_guard lock(m_mutex);
-        return m_shown.size();
+        return m_presents;
     }
-    // Whether a picture has been presented (a put is shown only at its Present).
+    // Whether a picture has been presented since the last clear (a put is
+    // shown only at its Present).
     bool presentedPicture() const
     {
         std::lock_guard lock(m_mutex);
-        for (const Shown& s : m_shown)
-            if (s.hasPicture)
-                return true;
-        return false;
+        return m_presentedPicture;
     }
     int puts() const
     {
@@ -108,11 +126,16 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_shown.clear();
+        m_presents = 0;
+        m_presentedPicture = false;
     }
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<Shown> m_shown;
+    std::deque<Shown> m_shown;
+    size_t m_keep = std::numeric_limits<size_t>::max();
+    size_t m_presents = 0;
+    bool m_presentedPicture = false;
     YuvPicture m_last;
     bool m_hasPicture = false;
     bool m_noSignal = false;

@@ -1,10 +1,12 @@
 #include "viewer/search/core/DownloadWriter.h"
 
+#include "media/FileHandle.h"
 #include "media/RecordingFileHeader.h"
 #include "viewer/search/core/DownloadNames.h"
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace dvr {
 
@@ -14,6 +16,19 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A stream on a regular file only: a named pipe or device of the file's name
+// is refused at once (it would stop the stream thread) as a failed write.
+File streamOf(FileHandle handle)
+{
+    if (!handle.isOpen())
+        return nullptr;
+    const int fd = handle.release();
+    File file(::fdopen(fd, "wb"));
+    if (!file)
+        ::close(fd);
+    return file;
+}
 
 bool writeAll(std::FILE* file, std::span<const uint8_t> bytes)
 {
@@ -43,7 +58,7 @@ std::filesystem::path DownloadWriter::filePath(int channel) const
 bool DownloadWriter::writeFirst(const std::filesystem::path& path, std::span<const uint8_t> block,
                                 const RecordedFrameHeader& first)
 {
-    File file(std::fopen(path.c_str(), "wb"));
+    File file = streamOf(FileHandle::createTruncated(path));
     if (!file)
         return false;
     std::array<uint8_t, RecordingFileHeader::SIZE> header{};
@@ -70,7 +85,7 @@ DownloadWrite DownloadWriter::write(int channel, std::span<const uint8_t> block,
     } else {
         // The file must still be there: a file gone meanwhile is a failure, not
         // a new file without its header.
-        File file(std::fopen(path.c_str(), "rb+"));
+        File file = streamOf(FileHandle::openForWriting(path));
         ok = file && std::fseek(file.get(), 0, SEEK_END) == 0 &&
              writeAndClose(std::move(file), {}, block);
     }
