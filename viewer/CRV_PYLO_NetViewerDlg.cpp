@@ -371,6 +371,11 @@ void CRV_PYLO_NetViewerDlg::OnTimer(int id)
             m_connection->FinishDisconnect();
         update();
         break;
+    case dvr::kStreamLostTimerId:
+        m_timers.KillTimer(id);
+        if (m_connection)
+            m_connection->ReportLostStreams();
+        break;
     case dvr::kRepaintTimerId:
         m_timers.KillTimer(id);
         PresentPanes();

@@ -274,6 +274,8 @@ private:
     void startTimer(int timerId, std::chrono::milliseconds period) override;
     void stopTimer(int timerId) override;
     void requestDisconnect() override;
+    void connectionLost() override;
+    void streamLost(int channel) override;
     void hideRemoteSearch() override;
 
     // --- RemoteSearchHost: UI thread ---

@@ -106,6 +106,22 @@ void CRV_PYLO_NetViewerDlg::requestDisconnect()
     Post([this] { Disconnect(); });
 }
 
+void CRV_PYLO_NetViewerDlg::connectionLost()
+{
+    Post([this] {
+        if (m_connection)
+            m_connection->ConnectionLost();
+    });
+}
+
+void CRV_PYLO_NetViewerDlg::streamLost(int channel)
+{
+    Post([this, channel] {
+        if (m_connection)
+            m_connection->StreamLost(channel);
+    });
+}
+
 void CRV_PYLO_NetViewerDlg::hideRemoteSearch()
 {
     Post([this] {

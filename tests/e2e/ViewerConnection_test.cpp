@@ -180,7 +180,13 @@ TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
     // recording, Remote Search says so.
     env.clearMessages();
     connectWith(0);
+    // The settings come and the remote setup opens (modal): close it at once.
+    dvr::setup::RemoteDlg& setup = window->RemoteSetup();
+    bool setupOpened = false;
+    QObject::connect(&setup, &dvr::setup::RemoteDlg::opened, &setup,
+                     [&] { setupOpened = true; setup.OnCloseButton(); }, Qt::QueuedConnection);
     QTest::mouseClick(window->Button(control::kRemoteSetup), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return setupOpened && !setup.isVisible(); }));
     EXPECT_TRUE(env.messages().isEmpty());
     QTest::mouseClick(window->CheckBox(control::kRecordBox), Qt::LeftButton, {}, QPoint(36, 40));
     ASSERT_TRUE(window->Live()->recording());

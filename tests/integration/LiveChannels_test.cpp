@@ -202,7 +202,11 @@ TEST_F(LiveChannelsTest, FaultsEndOnlyTheirOwnChannel)
         EXPECT_FALSE(m_live->streamRunning(c)) << c;
         EXPECT_GE(sink(c).puts(), 5) << c;
         EXPECT_EQ(sink(c).mismatches(), 0) << c;
+        // No last picture that looks live.
+        EXPECT_EQ(sink(c).noSignals(), 1) << c;
     }
+    for (int c = 6; c <= 8; ++c)
+        EXPECT_EQ(sink(c).noSignals(), 0) << c;
     // Nothing of the 4000 x 4000 block reached the pane.
     EXPECT_EQ(m_live->runningStreams(), 3);
     close();
@@ -220,7 +224,9 @@ TEST_F(LiveChannelsTest, ARecorderDroppingOneStreamLeavesTheOthersPlaying)
     EXPECT_EQ(m_listener.ends().at(2), StreamEnd::Closed);
     const int seen = sink(3).puts();
     ASSERT_TRUE(waitForPictures(3, seen + 10));
-    EXPECT_EQ(sink(2).noSignals(), 0); // the pane keeps its last picture until the clean-up
+    // The pane shows the no-signal picture at once, not a frozen last picture.
+    EXPECT_EQ(sink(2).noSignals(), 1);
+    EXPECT_EQ(sink(3).noSignals(), 0);
 }
 
 TEST_F(LiveChannelsTest, AChannelThatCannotOpenEndsTheOpening)

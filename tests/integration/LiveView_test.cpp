@@ -226,6 +226,58 @@ TEST_F(LiveViewSim, AChannelHiddenFromASubUser)
     disconnect();
 }
 
+TEST_F(LiveViewSim, ADroppedStreamIsNamedOnceAndALostRecorderEndsTheLiveView)
+{
+    start();
+    login();
+    for (int c = 1; c <= 4; ++c)
+        ASSERT_TRUE(waitForPictures(c, 3)) << c;
+
+    // One stream ends: its pane goes to no-signal, the window hears of it
+    // once, the other channels go on.
+    ASSERT_TRUE(recorder->dropStream(2));
+    ASSERT_TRUE(view.waitForCall("streamLost:2"));
+    EXPECT_EQ(sink(2).noSignals(), 1);
+    for (const int c : {1, 3, 4}) {
+        ASSERT_TRUE(waitForPictures(c, sink(c).puts() + 5)) << c;
+        EXPECT_EQ(sink(c).noSignals(), 0) << c;
+    }
+    connection.StreamLost(2); // what the window does on its thread, then timer 963
+    connection.ReportLostStreams();
+    EXPECT_EQ(view.count("log:127.0.0.1|Stream Lost CH2"), 1u);
+    EXPECT_EQ(view.countStartingWith("streamLost:"), 1u);
+    EXPECT_FALSE(view.has("lost"));
+
+    // The control connection ends while the streams still run: Disconnect's
+    // steps stop and join them and close their connections.
+    const int closed = recorder->connectionsAccepted();
+    ASSERT_TRUE(recorder->dropConnection(closed));
+    ASSERT_TRUE(view.waitForCall("lost"));
+    connection.ConnectionLost();
+    EXPECT_TRUE(view.has("status:Connection Lost."));
+    EXPECT_TRUE(view.has("log:127.0.0.1|Connection Lost."));
+    EXPECT_FALSE(view.has("status:Disconnect."));
+    EXPECT_EQ(live.channels().runningStreams(), 0);
+    EXPECT_TRUE(recorder->streamLog().waitForOpenConnections(0, kLimit));
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_EQ(sink(c).noSignals(), 1) << c;
+    connection.FinishDisconnect();
+
+    // The recorder goes away as a whole while the next live view runs.
+    login();
+    ASSERT_TRUE(waitForPictures(4, sink(4).puts() + 3));
+    view.clear();
+    recorder->stop();
+    ASSERT_TRUE(view.waitForCall("lost"));
+    connection.ConnectionLost();
+    EXPECT_TRUE(view.has("status:Connection Lost."));
+    EXPECT_EQ(live.channels().runningStreams(), 0);
+    connection.FinishDisconnect();
+    EXPECT_TRUE(connection.canConnect());
+    std::lock_guard lock(m_logMutex);
+    EXPECT_EQ(m_streamLog.front(), "live stream ended: channel 2: connection closed");
+}
+
 TEST_F(LiveViewSim, ManyConnectionsLeaveNothingBehind)
 {
     start();

@@ -13,5 +13,10 @@ inline constexpr const char* kInvalidModel = "ERROR INVALID MODEL!!!";
 inline constexpr const char* kOldDvrVersion = "Old DVR Version Please New Version Update !!!";
 inline constexpr const char* kConnectSuccess = "Connect Success.";
 inline constexpr const char* kDisconnect = "Disconnect.";
+// The control connection of the live view ended without Disconnect.
+inline constexpr const char* kConnectionLost = "Connection Lost.";
+// One channel's stream ended while the control connection stays; the
+// channel's number follows.
+inline constexpr const char* kStreamLost = "Stream Lost CH";
 
 } // namespace dvr::text

@@ -17,6 +17,7 @@ namespace dvr {
 
 // Timer ids of the main window that the connection starts or stops.
 inline constexpr int kCleanupTimerId = 962;    // Disconnect's clean-up, calls FinishDisconnect
+inline constexpr int kStreamLostTimerId = 963; // names the channels whose streams ended, calls ReportLostStreams
 inline constexpr int kRepaintTimerId = 964;    // one repaint of the panes' frames
 inline constexpr int kInactivityTimerId = 966; // automatic log-out: the window calls Disconnect
 inline constexpr int kHealthPollTimerId = 967; // CMD_GET_HEALTH every 10 s
@@ -58,6 +59,15 @@ public:
     // The receiver found that the connection must be torn down (the live
     // channels failed to open): the window calls Disconnect() on the UI thread.
     virtual void requestDisconnect() = 0;
+    // The control connection of the open live view ended on its own (the
+    // recorder closed it or went away): the window calls ConnectionLost() on
+    // the UI thread. From the receiver thread, as it ends.
+    virtual void connectionLost() = 0;
+    // The stream thread of `channel` ended on its own (its connection closed
+    // or its data was refused); its pane already shows the no-signal picture.
+    // The window calls StreamLost(channel) on the UI thread. From that
+    // stream thread, as it ends.
+    virtual void streamLost(int channel) = 0;
     // Reconnect hides the remote search dialog (when it exists).
     virtual void hideRemoteSearch() = 0;
 };

@@ -38,6 +38,10 @@ bool ControlReceiver::run()
     // Nobody reads the socket any more; senders get notOpen from here on.
     if (socket)
         socket->close();
+    // The live view lost its recorder: the window tears it down and says so
+    // (the join of this thread happens there, on the UI thread).
+    if (m_phase == Phase::Open)
+        m_connection.m_view.connectionLost();
     return false;
 }
 

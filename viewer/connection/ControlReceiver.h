@@ -26,6 +26,8 @@ public:
 
     // ControlReceiverThread. True when it ended by the stop flag, false when
     // the connection is gone (closed, refused, timed out, protocol error).
+    // Gone after the hand-over to the live view, it tells the window
+    // (ConnectionView::connectionLost) as it ends.
     bool run();
 
 private:

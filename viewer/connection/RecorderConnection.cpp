@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 namespace dvr {
 
@@ -334,7 +335,49 @@ void RecorderConnection::Disconnect()
     }
     if (m_closing)
         return; // already closed; timer 962 finishes it
+    closeLiveView(text::kDisconnect);
+}
+
+void RecorderConnection::ConnectionLost()
+{
+    // DISCON, POWER and the log-out set the stop flag before the receiver
+    // can see its socket go; a refused or failed login never reports.
+    if (!liveViewOpen() || stopRequested())
+        return;
+    closeLiveView(text::kConnectionLost);
+}
+
+void RecorderConnection::StreamLost(int channel)
+{
+    if (channel < 1 || channel > 16 || !liveViewOpen())
+        return;
+    if (m_lostStreams == 0)
+        m_view.startTimer(kStreamLostTimerId, m_timing.streamLostSettle);
+    m_lostStreams |= 1u << (channel - 1);
+}
+
+void RecorderConnection::ReportLostStreams()
+{
+    m_view.stopTimer(kStreamLostTimerId);
+    const uint32_t lost = std::exchange(m_lostStreams, 0);
+    // The whole connection went meanwhile: its own line says it.
+    if (!liveViewOpen() || stopRequested())
+        return;
+    for (int channel = 1; channel <= 16; ++channel) {
+        if (lost & (1u << (channel - 1)))
+            writeLog(text::kStreamLost + std::to_string(channel));
+    }
+}
+
+bool RecorderConnection::liveViewOpen() const
+{
+    return m_state.connected() && m_state.liveOpen() && !m_closing;
+}
+
+void RecorderConnection::closeLiveView(const char* text)
+{
     m_closing = true;
+    m_lostStreams = 0;
     const int channels = m_state.channelCount();
 
     // 1. Recording first, so the frame index is written while the streams stand.
@@ -372,8 +415,8 @@ void RecorderConnection::Disconnect()
     //    joined, sockets freed.
     shutDownAndFree(true);
     // 7. Tell the user.
-    m_view.setStatusText(text::kDisconnect);
-    writeLog(text::kDisconnect);
+    m_view.setStatusText(text);
+    writeLog(text);
     if (m_steps)
         m_steps->clearTalk();
     m_view.refreshControls();

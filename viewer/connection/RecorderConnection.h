@@ -32,8 +32,11 @@
 // threads, and only then closes and frees the sockets. A teardown that the
 // receiver itself starts (refused login, full connection, refused model, no
 // answer) shuts the control socket down and ends the thread; the next
-// Connect, Reconnect, Disconnect or the destructor joins it. No thread joins
-// itself.
+// Connect, Reconnect, Disconnect or the destructor joins it. A control
+// connection that ends on its own while the live view is open (the recorder
+// closed it or went away) is reported through ConnectionView::connectionLost;
+// the window then runs ConnectionLost, Disconnect's steps, on the UI thread.
+// No thread joins itself.
 //
 // Nothing here logs a password, a password block or a login body.
 
@@ -120,6 +123,18 @@ public:
     // Timer 962: connected and connecting cleared; the window then shows the
     // no-signal pictures and refreshes its controls.
     void FinishDisconnect();
+    // The control connection of the open live view ended on its own
+    // (ConnectionView::connectionLost): Disconnect's steps, with "Connection
+    // Lost." as status text and event log line, then timer 962 as after
+    // DISCON. Nothing when Disconnect has run since (DISCON, POWER, the
+    // log-out or the next connection came first). No reconnect follows.
+    void ConnectionLost();
+    // The stream of `channel` ended on its own while the live view is open
+    // (ConnectionView::streamLost): the channel is named in the event log
+    // ("Stream Lost CH2") when timer 963 calls ReportLostStreams, unless the
+    // whole connection has gone by then.
+    void StreamLost(int channel);
+    void ReportLostStreams();
 
     // A blocking TCP connection to P + `portOffset` of the resolved host
     // within ViewerTiming::connectLimit, or null after reporting the failure
@@ -168,6 +183,10 @@ private:
     };
 
     ConnectResult startConnection(ConnectInfo info, bool reconnect);
+    // Disconnect's steps on an open live view, telling the user `text`.
+    void closeLiveView(const char* text);
+    // Open and not closing: what a lost stream or control connection needs.
+    bool liveViewOpen() const;
     void cancelAttempt();
     void joinReceiver();
     // Joins a receiver that ended on its own and frees what the last attempt left.
@@ -219,6 +238,7 @@ private:
     std::atomic<int> m_controlStop{0}; // 2: Disconnect asked the threads to stop
     std::atomic<bool> m_handOverBegun{false};
     bool m_closing = false; // UI thread: Disconnect ran, timer 962 not yet
+    uint32_t m_lostStreams = 0; // UI thread: bit c - 1, streams ended, not yet named
     std::unique_ptr<ControlReceiver> m_receiver;
     std::thread m_receiverThread; // UI thread starts and joins it
 };

@@ -33,6 +33,11 @@ struct ViewerTiming {
     // 962 (clean-up after Disconnect) and 964 (repaint of the panes' frames).
     ms cleanupDelay{2000};
     ms repaintDelay{2000};
+    // Timer 963: a channel whose stream ended is named in the event log this
+    // long after, unless the control connection has gone meanwhile (a recorder
+    // that goes away ends its streams and its control connection together,
+    // and "Connection Lost." says so once).
+    ms streamLostSettle{1000};
 
     // An alarm or motion pop-up ends by itself after this time (timers 921, 922).
     ms popupLifetime{60000};

@@ -85,12 +85,13 @@ void LiveStream::run()
 
     StreamEnd end = StreamThread();
     const bool stopped = m_stop.load();
-    if (stopped) {
+    if (stopped)
         end = StreamEnd::Stopped;
-        if (m_sink) {
-            m_sink->ShowNoSignal();
-            m_sink->Present(ChildOsd{});
-        }
+    // Stopped or not: a pane whose stream has ended never keeps a last
+    // picture that looks live.
+    if (m_sink) {
+        m_sink->ShowNoSignal();
+        m_sink->Present(ChildOsd{});
     }
     m_end.store(end);
     m_finished.store(true);

@@ -140,13 +140,14 @@ void LiveView::writeEventLog(const std::string& text)
     m_view.writeEventLog(host(), text);
 }
 
-void LiveView::streamEnded(int, StreamEnd, const std::string& detail)
+void LiveView::streamEnded(int channel, StreamEnd, const std::string& detail)
 {
     const std::string line = "live stream ended: " + detail;
     if (m_streamLog)
         m_streamLog(line);
     else
         std::fprintf(stderr, "%s\n", line.c_str());
+    m_view.streamLost(channel);
 }
 
 void LiveView::recordWriteFailed(int channel, RecordWrite result)

@@ -2,6 +2,7 @@
 // a clean stop, and the recorder-sim program.
 
 #include "tests/fixtures/FileHelpers.h"
+#include "tests/fixtures/SimProgramRun.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/recorder_sim/RecorderSim.h"
 #include "tests/unit/sim/RawClient.h"
@@ -183,71 +184,11 @@ TEST(SimProgram, BadOptionsFail)
 
 namespace {
 
-// The recorder-sim program with `args`, its standard output read through a
-// pipe; killed when a failed assertion leaves the test early.
-struct ProgramRun {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-    unsigned base = 0;
-    unsigned control = 0;
-
-    // False when it could not start or did not report its ports.
+// The recorder-sim program with `args`.
+struct ProgramRun : dvr::test::SimProgramRun {
     bool start(std::vector<std::string> args)
     {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return false;
-        args.insert(args.begin(), "recorder-sim");
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(pipeFds[1], STDOUT_FILENO);
-            ::close(pipeFds[0]);
-            ::close(pipeFds[1]);
-            ::execv(RECORDER_SIM_PROGRAM, argv.data());
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);
-        out = ::fdopen(pipeFds[0], "r");
-        return pid > 0 && out &&
-               std::sscanf(nextLine().c_str(), "recorder-sim: base port %u control port %u", &base,
-                           &control) == 2;
-    }
-
-    // The next line of its output, without the line end; empty at the end.
-    std::string nextLine()
-    {
-        char buffer[256];
-        if (!std::fgets(buffer, sizeof buffer, out))
-            return {};
-        std::string line = buffer;
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        return line;
-    }
-
-    // SIGTERM; true when it then ended normally with status 0.
-    bool terminate()
-    {
-        if (::kill(pid, SIGTERM) != 0)
-            return false;
-        int status = 0;
-        const bool waited = ::waitpid(pid, &status, 0) == pid;
-        pid = -1;
-        return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-    ~ProgramRun()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (out)
-            std::fclose(out);
+        return SimProgramRun::start(RECORDER_SIM_PROGRAM, std::move(args));
     }
 };
 

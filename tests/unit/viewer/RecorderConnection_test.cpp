@@ -604,9 +604,117 @@ TEST_F(Connection, SendsNeverInterleaveAndAClosedPeerRaisesNoSignal)
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_NE(result, dvr::net::NetResult::ok);
-    // A dropped control connection while open changes nothing on our side.
-    EXPECT_TRUE(connection.state().connected());
+    // The window hears of it (and tears the live view down on its thread).
+    EXPECT_TRUE(view.waitForCall("lost"));
     EXPECT_FALSE(view.has("box:Connect Fail."));
+}
+
+TEST_F(Connection, AControlConnectionLostWhileOpenRunsDisconnectsStepsAndSaysSo)
+{
+    dvr::test::RecordingHooks hooks;
+    RecorderConnection connection(view, dvr::test::quickTiming());
+    connection.setChannelOpener(&hooks);
+    connection.setDisconnectSteps(&hooks);
+    openLive(connection);
+    hooks.clear();
+
+    peer.dropLatest();
+    ASSERT_TRUE(view.waitForCall("lost"));
+    // Nothing is torn down before the window asks, on its own thread.
+    EXPECT_TRUE(connection.state().connected());
+    EXPECT_TRUE(hooks.names().empty());
+    const size_t before = view.size();
+
+    connection.ConnectionLost();
+    const std::vector<std::string> steps = {"stopRecording", "reapplyLayout:4",
+                                            "stopChannels:4", "stopAudio",
+                                            "joinChannels",  "joinAudio",
+                                            "clearTalk"};
+    EXPECT_EQ(hooks.names(), steps);
+    const std::vector<std::string> after = {"stop:967", "status:Connection Lost.",
+                                            "log:127.0.0.1|Connection Lost.", "refresh",
+                                            "start:962:2000"};
+    EXPECT_EQ(view.callsFrom(before), after);
+    EXPECT_EQ(view.count("lost"), 1u);
+    // Once only, and no reconnect: the window stays closing until timer 962.
+    connection.ConnectionLost();
+    EXPECT_EQ(hooks.count("joinChannels"), 1u);
+    EXPECT_FALSE(connection.canConnect());
+    connection.FinishDisconnect();
+    EXPECT_TRUE(connection.canConnect());
+    EXPECT_EQ(peer.accepted(), 1);
+    openLive(connection);
+    EXPECT_EQ(peer.accepted(), 2);
+}
+
+TEST_F(Connection, OnlyARecorderThatEndsTheOpenLiveViewIsReportedLost)
+{
+    const struct {
+        const char* name;
+        ScriptedRecorder::Script script;
+        bool open; // the live view opens; DISCON then ends it
+    } cases[] = {
+        {"DISCON", {}, true},
+        {"refused login", {.loginAnswer = RSP_LOGIN_FAILED}, false},
+        {"full", {.loginAnswer = RSP_CONNECTION_FULL}, false},
+        {"dropped at the login", {.dropOnLogin = true}, false},
+        {"refused model", {.dvrInfo = dvr::test::dvrInfoBody(1, "1.5.7")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRecorder recorder(c.script);
+        FakeConnectionView calls;
+        {
+            RecorderConnection connection(calls, dvr::test::quickTiming());
+            ASSERT_EQ(connection.Connect(dvr::test::entryFor("admin", recorder.basePort())),
+                      ConnectResult::Started);
+            if (c.open) {
+                ASSERT_TRUE(dvr::test::waitFor([&] { return connection.state().liveOpen(); }));
+                connection.Disconnect();
+                // A lost report of this connection now would be too late.
+                connection.ConnectionLost();
+                connection.FinishDisconnect();
+            }
+            ASSERT_TRUE(recorder.waitForClosed());
+            ASSERT_TRUE(dvr::test::waitFor([&] { return connection.canConnect(); }));
+        } // joins the receiver: whatever it reports has been reported
+        EXPECT_FALSE(calls.has("lost"));
+        EXPECT_FALSE(calls.has("status:Connection Lost."));
+        EXPECT_EQ(calls.countStartingWith("log:127.0.0.1|Connection Lost"), 0u);
+    }
+}
+
+TEST_F(Connection, AStreamThatEndsIsNamedOnceUnlessTheWholeConnectionGoes)
+{
+    RecorderConnection connection(view, dvr::test::quickTiming());
+    // Not while idle.
+    connection.StreamLost(2);
+    EXPECT_FALSE(view.has("start:963:1000"));
+    openLive(connection);
+
+    connection.StreamLost(5);
+    connection.StreamLost(2);
+    connection.StreamLost(2);
+    connection.StreamLost(17); // not a channel
+    EXPECT_EQ(view.count("start:963:1000"), 1u);
+    connection.ReportLostStreams();
+    connection.ReportLostStreams();
+    EXPECT_EQ(view.count("log:127.0.0.1|Stream Lost CH2"), 1u);
+    EXPECT_EQ(view.count("log:127.0.0.1|Stream Lost CH5"), 1u);
+    EXPECT_EQ(view.countStartingWith("log:127.0.0.1|Stream Lost"), 2u);
+
+    // A recorder that goes away ends its streams too: one line says it all.
+    connection.StreamLost(3);
+    peer.dropLatest();
+    ASSERT_TRUE(view.waitForCall("lost"));
+    connection.ConnectionLost();
+    connection.ReportLostStreams();
+    connection.StreamLost(4);
+    connection.FinishDisconnect();
+    connection.StreamLost(4);
+    connection.ReportLostStreams();
+    EXPECT_EQ(view.countStartingWith("log:127.0.0.1|Stream Lost"), 2u);
+    EXPECT_EQ(view.count("log:127.0.0.1|Connection Lost."), 1u);
 }
 
 TEST_F(Connection, ManyConnectionsLeaveNoDescriptorOrThreadBehind)
