@@ -1,15 +1,55 @@
 #include "viewer/live/FramePacer.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace dvr {
+
+std::chrono::milliseconds FramePacer::allowance(int frames, std::chrono::milliseconds interval)
+{
+    return std::clamp(frames, 0, kJitterFrames) * interval;
+}
+
+void FramePacer::startBlock(Clock::time_point arrival, int frames,
+                            std::chrono::milliseconds interval)
+{
+    m_arrival = arrival;
+    m_allowance = allowance(frames, interval);
+    m_blockStart = true;
+}
 
 FramePacer::Clock::time_point FramePacer::next(Clock::time_point now,
                                                std::chrono::milliseconds interval)
 {
-    Clock::time_point due = m_last ? *m_last + interval : now + interval;
-    if (now - due > kMaxFramesBehind * interval)
-        due = now;
-    m_last = due;
-    return due;
+    const bool blockStart = std::exchange(m_blockStart, false);
+    // A new timeline runs the allowance behind its block's arrival; one that
+    // starts within a block, at once.
+    const auto startTimeline = [&] {
+        m_refilling = false;
+        return blockStart && m_arrival ? std::max(now, *m_arrival + m_allowance) : now;
+    };
+    Clock::time_point due;
+    Clock::time_point shown;
+    if (!m_timeline) {
+        due = shown = startTimeline();
+    } else {
+        const auto step = m_refilling ? interval + interval / kRefillDivisor : interval;
+        due = *m_timeline + step;
+        if (blockStart && m_refilling && m_arrival && due - *m_arrival >= m_allowance)
+            m_refilling = false; // the allowance is back
+        if (now - due > kMaxFramesBehind * interval) {
+            due = shown = startTimeline();
+        } else if (now > due && blockStart) {
+            // The block came too late: the timeline moves to its first picture.
+            due = shown = now;
+            m_refilling = interval.count() > 0;
+        } else {
+            shown = std::max(due, m_shown + interval / 2);
+        }
+    }
+    m_timeline = due;
+    m_shown = std::max(shown, now);
+    return shown;
 }
 
 } // namespace dvr
