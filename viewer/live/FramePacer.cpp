@@ -44,7 +44,8 @@ FramePacer::Clock::time_point FramePacer::next(Clock::time_point now,
             due = shown = now;
             m_refilling = interval.count() > 0;
         } else {
-            shown = std::max(due, m_shown + interval / 2);
+            // Half an interval, rounded up (39 ms: 20).
+            shown = std::max(due, m_shown + (interval + std::chrono::milliseconds(1)) / 2);
         }
     }
     m_timeline = due;
