@@ -146,6 +146,7 @@ TEST(FramePacer, SlowWorkIsCaughtUpNoFasterThanHalfAnInterval)
         const char* what;
         std::vector<int> work;
         std::vector<int64_t> shown;
+        int interval = 40;
     };
     const Case cases[] = {
         // One slow picture (60 ms of work) in a block that came in at 0: it
@@ -154,12 +155,14 @@ TEST(FramePacer, SlowWorkIsCaughtUpNoFasterThanHalfAnInterval)
         // 100 ms: the pictures behind it follow half an interval apart until
         // the timeline is met again.
         {"longer delay", {5, 5, 100, 5, 5, 5}, {80, 120, 220, 240, 260, 280}},
+        // Half of 39 ms rounds up to 20.
+        {"odd interval", {5, 5, 100, 5, 5, 5}, {78, 117, 217, 237, 257, 277}, 39},
         // More than three intervals late: a new timeline starts at that
         // picture instead of a burst of catching up.
         {"long stall", {5, 5, 300, 5, 5}, {80, 120, 420, 460, 500}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(present({Block{0, c.work}}, milliseconds(40)), c.shown) << c.what;
+        EXPECT_EQ(present({Block{0, c.work}}, milliseconds(c.interval)), c.shown) << c.what;
 }
 
 TEST(FramePacer, IntervalChangesTakeEffectFromTheNextPicture)
