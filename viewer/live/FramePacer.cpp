@@ -25,7 +25,7 @@ FramePacer::Clock::time_point FramePacer::next(Clock::time_point now,
     // A new timeline runs the allowance behind its block's arrival; one that
     // starts within a block, at once.
     const auto startTimeline = [&] {
-        m_refilling = false;
+        m_refill = 0;
         return blockStart && m_arrival ? std::max(now, *m_arrival + m_allowance) : now;
     };
     Clock::time_point due;
@@ -33,16 +33,22 @@ FramePacer::Clock::time_point FramePacer::next(Clock::time_point now,
     if (!m_timeline) {
         due = shown = startTimeline();
     } else {
-        const auto step = m_refilling ? interval + interval / kRefillDivisor : interval;
-        due = *m_timeline + step;
-        if (blockStart && m_refilling && m_arrival && due - *m_arrival >= m_allowance)
-            m_refilling = false; // the allowance is back
+        const auto stretch = interval / kRefillDivisor;
+        due = *m_timeline + interval;
+        if (m_refill > 0) {
+            due += stretch;
+            --m_refill;
+        }
         if (now - due > kMaxFramesBehind * interval) {
             due = shown = startTimeline();
         } else if (now > due && blockStart) {
-            // The block came too late: the timeline moves to its first picture.
+            // The block came too late: the timeline moves to its first
+            // picture, and the stretched intervals that follow win the
+            // allowance back.
             due = shown = now;
-            m_refilling = interval.count() > 0;
+            m_refill = stretch.count() > 0
+                           ? static_cast<int>((m_allowance + stretch - std::chrono::milliseconds(1)) / stretch)
+                           : 0;
         } else {
             // Half an interval, rounded up (39 ms: 20).
             shown = std::max(due, m_shown + (interval + std::chrono::milliseconds(1)) / 2);

@@ -14,11 +14,13 @@
 // allowance) moves the timeline to that picture: it is shown at once and
 // its other pictures follow one interval apart, never in a burst to catch up
 // with time the channel has lost (the pictures of the next block cannot come
-// any sooner). The timeline then stretches each interval by 1/kRefillDivisor
-// until a block comes in a whole allowance before its first picture is due
-// again: the table's intervals are a little shorter than the recorder's
-// frames last (39 ms against 40 at 25 frames a second), which would
-// otherwise use the allowance up.
+// any sooner). The timeline then stretches the intervals by 1/kRefillDivisor
+// until the stretches add up to the allowance, which wins the allowance back
+// (the table's intervals are a little shorter than the recorder's frames
+// last, 39 ms against 40 at 25 frames a second, which would otherwise use it
+// up for good). A block that comes in while the one before is still shown
+// is only read, and so seen, when that one is done: the pacer cannot tell
+// how early it came.
 //
 // A picture whose own work made it late (a slow decode) is caught up within
 // its block, but never presented less than half an interval after the one
@@ -59,7 +61,7 @@ private:
     std::optional<Clock::time_point> m_arrival;  // of the block being presented
     std::chrono::milliseconds m_allowance{0};
     bool m_blockStart = false;
-    bool m_refilling = false;
+    int m_refill = 0; // pictures still to stretch
 };
 
 } // namespace dvr

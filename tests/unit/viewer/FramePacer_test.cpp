@@ -34,19 +34,19 @@ std::vector<Block> blocks(int count, int frames, int period, const std::vector<i
     return out;
 }
 
-// Runs blocks through the pacer as a stream thread does: a block's work
-// starts when it has come in and the block before it is presented; each
-// picture's work takes its time, then the thread waits until the picture is
-// due when that is later. Returns the presentation times in ms from the start.
+// Runs blocks through the pacer as a stream thread does: it reads a block
+// (and so sees it arrive) when the block has come in and the block before it
+// is presented; each picture's work takes its time, then the thread waits
+// until the picture is due when that is later. Returns the presentation
+// times in ms from the start.
 std::vector<int64_t> present(const std::vector<Block>& input, milliseconds interval,
                              FramePacer pacer = {})
 {
     std::vector<int64_t> shown;
     Time now = kStart;
     for (const Block& block : input) {
-        const Time arrival = kStart + milliseconds(block.arrival);
-        now = std::max(now, arrival);
-        pacer.startBlock(arrival, static_cast<int>(block.work.size()), interval);
+        now = std::max(now, kStart + milliseconds(block.arrival));
+        pacer.startBlock(now, static_cast<int>(block.work.size()), interval);
         for (int w : block.work) {
             now += milliseconds(w);
             now = std::max(now, pacer.next(now, interval));
