@@ -36,10 +36,9 @@ SwsContext* BgraScaler::ContextFor(Context& context, Sizes& built, const Sizes& 
     // a pane of odd width.
     if (context && built == sizes)
         return context.get();
-    context.reset(sws_getContext(sizes.srcWidth, sizes.srcHeight,
-                                 static_cast<AVPixelFormat>(srcFormat), sizes.dstWidth,
-                                 sizes.dstHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr));
+    context.reset(sws_getContext(
+        sizes.srcWidth, sizes.srcHeight, static_cast<AVPixelFormat>(srcFormat), sizes.dstWidth,
+        sizes.dstHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     built = context ? sizes : Sizes{};
     ++m_contextsBuilt;
     return context.get();
@@ -54,8 +53,8 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
     // FFmpeg reads four plane pointers and strides.
     const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
     const int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
-    SwsContext* context = ContextFor(m_yuvContext, m_yuvSizes,
-                                     {srcWidth, srcHeight, dstWidth, dstHeight}, AV_PIX_FMT_YUV420P);
+    SwsContext* context = ContextFor(
+        m_yuvContext, m_yuvSizes, {srcWidth, srcHeight, dstWidth, dstHeight}, AV_PIX_FMT_YUV420P);
     if (!context)
         return false;
     if (dstWidth == srcWidth && dstHeight == srcHeight)

@@ -5,6 +5,8 @@
 
 namespace dvr {
 
+using namespace std::chrono_literals;
+
 std::chrono::milliseconds FramePacer::allowance(int frames, std::chrono::milliseconds interval)
 {
     return std::clamp(frames, 0, kJitterFrames) * interval;
@@ -46,12 +48,12 @@ FramePacer::Clock::time_point FramePacer::next(Clock::time_point now,
             // picture, and the stretched intervals that follow win the
             // allowance back.
             due = shown = now;
-            m_refill = stretch.count() > 0
-                           ? static_cast<int>((m_allowance + stretch - std::chrono::milliseconds(1)) / stretch)
-                           : 0;
+            const auto stretches =
+                stretch.count() > 0 ? (m_allowance + stretch - 1ms) / stretch : 0;
+            m_refill = static_cast<int>(stretches);
         } else {
             // Half an interval, rounded up (39 ms: 20).
-            shown = std::max(due, m_shown + (interval + std::chrono::milliseconds(1)) / 2);
+            shown = std::max(due, m_shown + (interval + 1ms) / 2);
         }
     }
     m_timeline = due;

@@ -18,8 +18,8 @@ using Time = FramePacer::Clock::time_point;
 const Time kStart = Time{} + std::chrono::hours(1);
 
 struct Block {
-    int arrival;             // ms from the start
-    std::vector<int> work;   // ms of work for each picture
+    int arrival;           // ms from the start
+    std::vector<int> work; // ms of work for each picture
 };
 
 // Blocks of `frames` pictures, `period` ms apart, each `late[k]` ms after its
@@ -28,7 +28,8 @@ std::vector<Block> blocks(int count, int frames, int period, const std::vector<i
 {
     std::vector<Block> out;
     for (int k = 0; k < count; ++k) {
-        const int delay = late.empty() ? 0 : late[std::min<size_t>(static_cast<size_t>(k), late.size() - 1)];
+        const int delay =
+            late.empty() ? 0 : late[std::min<size_t>(static_cast<size_t>(k), late.size() - 1)];
         out.push_back({k * period + delay, std::vector<int>(static_cast<size_t>(frames), work)});
     }
     return out;
@@ -114,7 +115,8 @@ TEST(FramePacer, ALateBlockMovesTheTimelineWithoutABurst)
         // No burst: never two pictures closer than one interval.
         EXPECT_GE(*std::min_element(between.begin(), between.end()), 40) << c.what;
         // The gap is the time the block was late, once.
-        EXPECT_EQ(std::count_if(between.begin(), between.end(), [](int64_t g) { return g > 45; }), 1)
+        EXPECT_EQ(std::count_if(between.begin(), between.end(), [](int64_t g) { return g > 45; }),
+                  1)
             << c.what;
     }
 }
