@@ -8,6 +8,8 @@
 //   busy         frames a busy window dropped (put or present)
 //   replaced     pictures presented but replaced before the UI thread painted them
 //   behind       frames real time would have shown that were not painted
+//   judder       pictures painted less than half a frame interval after the
+//                picture before them in the same pane (seen as a jerk)
 //   cpu/pic      the process's CPU time (getrusage, all threads) per painted picture
 //   ui/pic       of that, the UI thread's (event loop, painting, captions)
 //   floor/pic    the sum of the floors of the paths the picture took, measured on
@@ -17,7 +19,7 @@
 //   rss          resident memory at the end of the layout's run
 //   latency      from the stream thread's receipt of a block to the paint of the
 //                block's first picture on the UI thread (median, 99th percentile);
-//                the pacing pause after the put (one frame interval) is part of it
+//                the pacing's jitter allowance (FramePacer) is part of it
 // The machine may be shared: CPU times and ratios are the figures to judge by.
 
 #include "bench/BenchDecoder.h"
@@ -38,6 +40,7 @@
 #include "viewer/CRV_PYLO_NetViewerApp.h"
 #include "viewer/CRV_PYLO_NetViewerDlg.h"
 #include "viewer/core/MainWindowControls.h"
+#include "viewer/live/FrameInterval.h"
 #include "viewer/protocol/CipherKey.h"
 
 #include <benchmark/benchmark.h>
@@ -78,6 +81,9 @@ constexpr int kStreamFrames = 2 * dvr::sim::CameraStreams::kKeyInterval; // the 
 constexpr auto kWarmUp = 3s;
 constexpr auto kMeasured = 10s;
 constexpr double kFramesPerSecond = 25.0;
+// Half the live view's interval for these streams (PAL, every frame): a
+// picture painted sooner than this after the one before it is a jerk.
+const std::chrono::duration<double, std::milli> kJudderGap(dvr::frameIntervalMs(1, 0) / 2.0);
 
 using dvr::bench::percentile;
 using dvr::bench::programFolder;
@@ -233,6 +239,8 @@ std::vector<uint8_t> addressRecord(int port, const std::string& key)
 // The pane counters the measurement reads, per window, kept by its paint observer.
 struct PaneCount {
     uint64_t painted = 0;
+    uint64_t judder = 0; // painted less than kJudderGap after the one before
+    Clock::time_point lastPaint{};
 };
 
 class LoadSession {
@@ -250,7 +258,7 @@ public:
     struct Figures {
         double seconds = 0;
         int channels = 0;
-        uint64_t painted = 0, presented = 0, busy = 0;
+        uint64_t painted = 0, presented = 0, busy = 0, judder = 0;
         double cpu = 0;
         double uiCpu = 0; // the UI thread's share (this thread runs its event loop)
         long rssKb = 0;
@@ -266,11 +274,12 @@ public:
         Figures f;
         f.channels = panes;
         f.pane = m_window->VideoWindow(0)->size();
-        std::array<uint64_t, kChannels> presented{}, busy{}, painted{};
+        std::array<uint64_t, kChannels> presented{}, busy{}, painted{}, judder{};
         for (int k = 0; k < kChannels; ++k) {
             presented[k] = m_window->VideoWindow(k)->PresentedPictures();
             busy[k] = m_window->VideoWindow(k)->DroppedFrames();
             painted[k] = m_counts[k].painted;
+            judder[k] = m_counts[k].judder;
         }
         m_latencies.clear();
         m_collect = true;
@@ -289,6 +298,7 @@ public:
             f.presented += m_window->VideoWindow(k)->PresentedPictures() - presented[k];
             f.busy += m_window->VideoWindow(k)->DroppedFrames() - busy[k];
             f.painted += m_counts[k].painted - painted[k];
+            f.judder += m_counts[k].judder - judder[k];
         }
         f.latencyMs = m_latencies;
         f.rssKb = residentKb();
@@ -329,10 +339,15 @@ private:
         m_window->show();
         for (int k = 0; k < kChannels; ++k) {
             m_window->VideoWindow(k)->SetPaintObserver([this, k](Clock::time_point stamp) {
-                ++m_counts[k].painted;
+                PaneCount& count = m_counts[k];
+                const Clock::time_point now = Clock::now();
+                ++count.painted;
+                if (count.lastPaint != Clock::time_point{} && now - count.lastPaint < kJudderGap)
+                    ++count.judder;
+                count.lastPaint = now;
                 if (m_collect && stamp != Clock::time_point{})
                     m_latencies.push_back(
-                        std::chrono::duration<double, std::milli>(Clock::now() - stamp).count());
+                        std::chrono::duration<double, std::milli>(now - stamp).count());
             });
         }
         QTimer::singleShot(0, m_window.get(), [this] {
@@ -390,6 +405,7 @@ void BM_ViewerLiveLoad(benchmark::State& state)
     state.counters["busy"] = static_cast<double>(f.busy);
     state.counters["replaced"] = static_cast<double>(f.presented - std::min(f.presented, f.painted));
     state.counters["behind"] = std::max(0.0, expected - static_cast<double>(f.painted));
+    state.counters["judder"] = static_cast<double>(f.judder);
     state.counters["cpu_ms/pic"] = cpuPerPicture;
     state.counters["floor_ms/pic"] = floor;
     state.counters["ratio"] = cpuPerPicture / floor;
@@ -400,17 +416,30 @@ void BM_ViewerLiveLoad(benchmark::State& state)
     state.counters["lat_p50_ms"] = percentile(f.latencyMs, 0.5);
     state.counters["lat_p99_ms"] = percentile(f.latencyMs, 0.99);
     std::printf("live %2d-pane layout (pane %dx%d), %.1f s: %.2f pictures/s/channel (25 real time), "
-                "%llu painted, busy %llu, replaced before paint %llu, behind real time %.0f; "
+                "%llu painted, busy %llu, replaced before paint %llu, behind real time %.0f, "
+                "painted within half an interval of the one before %llu; "
                 "CPU %.3f ms/picture vs floor %.3f (decode %.3f + deinterlace %.3f + scale %.3f) "
                 "= %.2fx (UI thread %.3f ms/picture); %.2f cores; RSS %.0f MB; block-to-paint %.1f ms median, %.1f ms p99 (%zu blocks)\n",
                 panes, f.pane.width(), f.pane.height(), f.seconds,
                 static_cast<double>(f.painted) / f.seconds / f.channels,
                 static_cast<unsigned long long>(f.painted), static_cast<unsigned long long>(f.busy),
                 static_cast<unsigned long long>(f.presented - std::min(f.presented, f.painted)),
-                std::max(0.0, expected - static_cast<double>(f.painted)), cpuPerPicture, floor,
+                std::max(0.0, expected - static_cast<double>(f.painted)),
+                static_cast<unsigned long long>(f.judder), cpuPerPicture, floor,
                 floors.decodeMs, floors.deinterlaceMs, scale, cpuPerPicture / floor, f.uiCpu * 1000 / painted, f.cpu / f.seconds,
                 static_cast<double>(f.rssKb) / 1024.0, percentile(f.latencyMs, 0.5),
                 percentile(f.latencyMs, 0.99), f.latencyMs.size());
+    // One line a layout for scripts/bench's summary.
+    const uint64_t replaced = f.presented - std::min(f.presented, f.painted);
+    std::printf("summary: viewer %d pane%s: %.2f shown/s per channel, replaced before paint %llu of "
+                "%llu (%.1f %%), behind real time %.0f, judder %llu, CPU/floor %.3f / %.3f ms = "
+                "%.2fx, %.2f cores\n",
+                panes, panes == 1 ? "" : "s", static_cast<double>(f.painted) / f.seconds / f.channels,
+                static_cast<unsigned long long>(replaced), static_cast<unsigned long long>(f.presented),
+                100.0 * static_cast<double>(replaced) / static_cast<double>(std::max<uint64_t>(f.presented, 1)),
+                std::max(0.0, expected - static_cast<double>(f.painted)),
+                static_cast<unsigned long long>(f.judder), cpuPerPicture, floor, cpuPerPicture / floor,
+                f.cpu / f.seconds);
     std::fflush(stdout);
 }
 BENCHMARK(BM_ViewerLiveLoad)->Arg(16)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

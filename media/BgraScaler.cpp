@@ -14,19 +14,6 @@ namespace dvr {
 
 namespace {
 
-// Gets the cached context for these parameters into `context` (FFmpeg frees
-// and rebuilds it when a parameter differs); null when FFmpeg refuses them.
-template <typename Holder>
-SwsContext* CachedContext(Holder& context, int srcWidth, int srcHeight, AVPixelFormat srcFormat,
-                          int dstWidth, int dstHeight)
-{
-    SwsContext* updated =
-        sws_getCachedContext(context.release(), srcWidth, srcHeight, srcFormat, dstWidth, dstHeight,
-                             AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    context.reset(updated);
-    return updated;
-}
-
 // Room behind the scratch rows for what the colour conversion writes past them.
 constexpr size_t kRowSlack = 256;
 
@@ -40,6 +27,23 @@ void BgraScaler::ContextDeleter::operator()(SwsContext* context) const
 BgraScaler::BgraScaler() = default;
 BgraScaler::~BgraScaler() = default;
 
+SwsContext* BgraScaler::ContextFor(Context& context, Sizes& built, const Sizes& sizes,
+                                   int srcFormat)
+{
+    // Not FFmpeg's sws_getCachedContext: that compares the flags a context
+    // ended up with, which FFmpeg changes for an odd destination width (full
+    // chroma interpolation), and so rebuilt the context for every picture of
+    // a pane of odd width.
+    if (context && built == sizes)
+        return context.get();
+    context.reset(sws_getContext(
+        sizes.srcWidth, sizes.srcHeight, static_cast<AVPixelFormat>(srcFormat), sizes.dstWidth,
+        sizes.dstHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    built = context ? sizes : Sizes{};
+    ++m_contextsBuilt;
+    return context.get();
+}
+
 bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3], int srcWidth,
                              int srcHeight, uint8_t* dst, int dstStride, int dstWidth,
                              int dstHeight)
@@ -49,8 +53,8 @@ bool BgraScaler::ScaleYuv420(const uint8_t* const planes[3], const int strides[3
     // FFmpeg reads four plane pointers and strides.
     const uint8_t* const src[4] = {planes[0], planes[1], planes[2], nullptr};
     const int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
-    SwsContext* context =
-        CachedContext(m_yuvContext, srcWidth, srcHeight, AV_PIX_FMT_YUV420P, dstWidth, dstHeight);
+    SwsContext* context = ContextFor(
+        m_yuvContext, m_yuvSizes, {srcWidth, srcHeight, dstWidth, dstHeight}, AV_PIX_FMT_YUV420P);
     if (!context)
         return false;
     if (dstWidth == srcWidth && dstHeight == srcHeight)
@@ -117,8 +121,8 @@ bool BgraScaler::ScaleBgra(const uint8_t* src, int srcStride, int srcWidth, int 
     if (!src || !dst || srcWidth <= 0 || srcHeight <= 0 || srcStride < srcWidth * 4 ||
         dstWidth <= 0 || dstHeight <= 0 || dstStride < dstWidth * 4)
         return false;
-    SwsContext* context =
-        CachedContext(m_bgraContext, srcWidth, srcHeight, AV_PIX_FMT_BGRA, dstWidth, dstHeight);
+    SwsContext* context = ContextFor(m_bgraContext, m_bgraSizes,
+                                     {srcWidth, srcHeight, dstWidth, dstHeight}, AV_PIX_FMT_BGRA);
     if (!context)
         return false;
     const uint8_t* const srcPlanes[4] = {src, nullptr, nullptr, nullptr};

@@ -1,8 +1,8 @@
 #pragma once
 // FFmpeg's scaler turning pictures into 32-bit BGRA (bytes B, G, R, A in
 // memory, A = 255) of any size with the bilinear filter. One object keeps one
-// scaler context per source format, rebuilt by FFmpeg only when a size
-// changes. One thread uses an object at a time.
+// scaler context per source format, rebuilt only when a size changes. One
+// thread uses an object at a time.
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +30,9 @@ public:
     bool ScaleBgra(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst,
                    int dstStride, int dstWidth, int dstHeight);
 
+    // Scaler contexts built so far (a measure of the work around the scaling).
+    uint64_t ContextsBuilt() const { return m_contextsBuilt; }
+
 private:
     // Converts a YUV 4:2:0 picture at its own size with the unscaled context
     // `colour`, keeping FFmpeg's reads and writes inside both pictures.
@@ -39,8 +42,21 @@ private:
     struct ContextDeleter {
         void operator()(SwsContext* context) const;
     };
-    std::unique_ptr<SwsContext, ContextDeleter> m_yuvContext;
-    std::unique_ptr<SwsContext, ContextDeleter> m_bgraContext;
+    using Context = std::unique_ptr<SwsContext, ContextDeleter>;
+    // The sizes a context was built for.
+    struct Sizes {
+        int srcWidth = 0, srcHeight = 0, dstWidth = 0, dstHeight = 0;
+        bool operator==(const Sizes&) const = default;
+    };
+    // The context for `sizes` in `context`, built when it was built for
+    // others; null when FFmpeg refuses them.
+    SwsContext* ContextFor(Context& context, Sizes& built, const Sizes& sizes, int srcFormat);
+
+    Context m_yuvContext;
+    Context m_bgraContext;
+    Sizes m_yuvSizes;
+    Sizes m_bgraSizes;
+    uint64_t m_contextsBuilt = 0;
     std::vector<uint8_t> m_tailRows;   // the last rows of a conversion, with room behind
     std::vector<uint8_t> m_tailSource; // their source rows, each with room behind
 };

@@ -126,8 +126,9 @@ bool CChildWindow::PrepareBack(QSize size)
     return !m_back.isNull() && m_back.bits();
 }
 
+template <typename Convert>
 CChildWindow::Result CChildWindow::Put(const uint8_t* const planes[3], const int strides[3],
-                                       int width, int height, const std::function<bool()>& convert)
+                                       int width, int height, const Convert& convert)
 {
     if (!dvr::IsYuv420Picture(planes, strides, width, height))
         return Result::BadPicture;

@@ -137,10 +137,11 @@ protected:
     std::unique_lock<std::mutex> HoldSurfaceLock();
 
 private:
-    // Checks the picture, takes the surface and runs `convert` into the back
-    // image.
+    // Checks the picture, takes the surface and runs `convert` (bool()) into
+    // the back image. Defined and used in the .cpp only.
+    template <typename Convert>
     Result Put(const uint8_t* const planes[3], const int strides[3], int width, int height,
-               const std::function<bool()>& convert);
+               const Convert& convert);
     // The surface lock when no other thread holds it; else a dropped frame.
     std::unique_lock<std::mutex> TryTakeSurface();
     QSize TargetSize() const;

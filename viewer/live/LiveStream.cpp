@@ -174,6 +174,7 @@ std::optional<StreamEnd> LiveStream::playBlock(std::span<uint8_t> block,
 
     const int osdMode = liveOsdMode(settings.osd);
     const bool utc = stampsAreUtc(m_context.session.dvrVersion);
+    m_pacer.startBlock(arrival, static_cast<int>(entries.size()), interval);
     for (const FrameIndexEntry& entry : entries) {
         const RecordedFrameHeader header = RecordedFrameHeader::parse(block.data() + entry.offset);
         if (header.seconds != 0) {

@@ -6,7 +6,8 @@
 // so one block is in flight), cuts the block into frames, hands it to the
 // recording, decodes each frame, puts the picture into the channel's sink,
 // waits until the picture is due (one frame interval after the one before,
-// FramePacer) and presents it with its caption.
+// the timeline a jitter allowance behind the blocks' arrival: FramePacer)
+// and presents it with its caption.
 //
 // Whatever the recorder sends is checked first: a length that is not eight
 // digits or exceeds the block buffer, a frame reaching past its block, or a

@@ -168,4 +168,35 @@ TEST(BgraScaler, ReadsNothingBehindThePicture)
     }
 }
 
+// A context is built once per pair of sizes, also for a destination of odd
+// width (FFmpeg changes such a context's flags, which its own cache took
+// for a new request every time), and gives the same pixels each time.
+TEST(BgraScaler, KeepsItsContextWhileTheSizesStay)
+{
+    constexpr int kWidth = 64, kHeight = 48;
+    Bytes luma(kWidth * kHeight), chroma(kWidth * kHeight / 4, 100);
+    for (size_t i = 0; i < luma.size(); ++i)
+        luma[i] = static_cast<uint8_t>(16 + i % 200);
+    const uint8_t* const planes[3] = {luma.data(), chroma.data(), chroma.data()};
+    const int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
+    struct Pane {
+        int width, height;
+        uint64_t built; // contexts built once the pane has been scaled to three times
+    };
+    const Pane panes[] = {{19, 15, 1}, {19, 15, 1}, {32, 24, 2}, {19, 15, 3}, {64, 48, 4}};
+    dvr::BgraScaler scaler;
+    for (const Pane& pane : panes) {
+        Bytes first;
+        for (int i = 0; i < 3; ++i) {
+            Bytes out(static_cast<size_t>(pane.width) * pane.height * 4);
+            ASSERT_TRUE(scaler.ScaleYuv420(planes, strides, kWidth, kHeight, out.data(),
+                                           pane.width * 4, pane.width, pane.height));
+            if (i == 0)
+                first = out;
+            EXPECT_TRUE(out == first) << pane.width << "x" << pane.height;
+        }
+        EXPECT_EQ(scaler.ContextsBuilt(), pane.built) << pane.width << "x" << pane.height;
+    }
+}
+
 } // namespace
