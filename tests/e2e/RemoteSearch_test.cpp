@@ -317,6 +317,11 @@ TEST_F(RemoteSearchTest, TheTextsShowTheRangePlayUsesAndTheSelectedPaneIsOnTop)
 
 TEST_F(RemoteSearchTest, ADownloadThatLostAChannelOrItsFolderSaysWhich)
 {
+    // Channel 2's stream closes when a download asks for its third block.
+    recorder->configure([](sim::RecorderConfig& config) {
+        config.search.dropDownloadChannel = 2;
+        config.search.dropDownloadAfterBlocks = 2;
+    });
     connectWith(0);
     RemoteSearchDlg* dialog = openSearch();
     ASSERT_TRUE(dialog);
@@ -335,12 +340,7 @@ TEST_F(RemoteSearchTest, ADownloadThatLostAChannelOrItsFolderSaysWhich)
         << env.messages().front().toStdString();
     env.clearMessages();
 
-    // Channel 2's stream closes when its third block is asked for.
     std::filesystem::remove(folder);
-    recorder->configure([](sim::RecorderConfig& config) {
-        config.search.dropDownloadChannel = 2;
-        config.search.dropDownloadAfterBlocks = 2;
-    });
     QTest::mouseClick(dialog->DownloadBox(), Qt::LeftButton);
     ASSERT_TRUE(dialog->DownloadBox()->isChecked());
     ASSERT_TRUE(processEventsUntil([&] { return !dialog->DownloadBox()->isChecked(); }, 60s));

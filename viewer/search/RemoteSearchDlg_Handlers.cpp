@@ -10,6 +10,7 @@
 #include "platform/ui/SkinCheckBox.h"
 #include "resources/SkinLayout.h"
 #include "viewer/connection/ConnectionTexts.h"
+#include "viewer/connection/EventLog.h"
 #include "viewer/search/RemoteSearchHost.h"
 #include "viewer/search/core/DownloadNames.h"
 #include "viewer/search/core/SearchTexts.h"
