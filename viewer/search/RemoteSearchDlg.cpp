@@ -17,12 +17,14 @@
 #include "viewer/search/core/SearchWindowIds.h"
 
 #include <QCalendarWidget>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 
 namespace {
 
@@ -146,6 +148,12 @@ void RemoteSearchDlg::CreateControls()
     QFont calendarFont(QStringLiteral("Arial"));
     calendarFont.setPixelSize(QLocale::system().language() == QLocale::Chinese ? 11 : 13);
     m_calendar->setFont(calendarFont);
+    // The seven day columns share the calendar's width, however wide the
+    // font would make them.
+    if (auto* days = m_calendar->findChild<QTableView*>()) {
+        days->horizontalHeader()->setMinimumSectionSize(1);
+        days->verticalHeader()->setMinimumSectionSize(1);
+    }
     connect(m_calendar, &QCalendarWidget::clicked, this, &RemoteSearchDlg::OnSelectDate);
 
     AddText(search::kSelectionText, 835, 35, 152, 14);
