@@ -75,6 +75,15 @@ std::string fileName(int channel)
     return name;
 }
 
+// Every playback block the recorder sent on a channel, back to back.
+std::vector<uint8_t> sentPlaybackBytes(const RecorderSim& sim, int channel)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& block : sim.streamLog().sentPlaybackBlocks(channel))
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    return bytes;
+}
+
 size_t framesIn(const std::filesystem::path& file)
 {
     CMPEG4FileIdx index;
@@ -618,9 +627,11 @@ TEST(RemoteSearch, ADownloadThatLostAChannelNamesItOnce)
 TEST(RemoteSearch, NothingIsAskedForOrWrittenAfterTheEndReply)
 {
     // The recorder answers the request each channel has out at its end, and
-    // every later one, after its end reply.
+    // every later one, after its end reply (well after: the end reply is to
+    // be handled first, also on a busy machine).
     RecorderConfig config = searchConfig();
     config.search.answerAfterEnd = true;
+    config.search.answerAfterEndDelay = 1s;
     RecorderSim sim(config);
     ASSERT_TRUE(sim.start());
     test::TempDir records;
@@ -636,9 +647,7 @@ TEST(RemoteSearch, NothingIsAskedForOrWrittenAfterTheEndReply)
         // Three blocks of the range, then the one answering the request that
         // was out at the end reply: it arrives after that reply and is written.
         ASSERT_TRUE(sim.streamLog().waitForPlaybackBlocksSent(c, 4, 10s)) << c;
-        std::vector<uint8_t> expected;
-        for (const auto& block : sim.streamLog().sentPlaybackBlocks(c))
-            expected.insert(expected.end(), block.begin(), block.end());
+        const std::vector<uint8_t> expected = sentPlaybackBytes(sim, c);
         EXPECT_TRUE(test::waitFor([&] {
             std::error_code e;
             return std::filesystem::file_size(folder / fileName(c), e) == 1024 + expected.size();
@@ -652,9 +661,7 @@ TEST(RemoteSearch, NothingIsAskedForOrWrittenAfterTheEndReply)
         for (const auto& at : tokens)
             EXPECT_LT(at, *ended) << c;
         EXPECT_EQ(sim.streamLog().playbackBlocksSent(c), 4u) << c;
-        std::vector<uint8_t> expected;
-        for (const auto& block : sim.streamLog().sentPlaybackBlocks(c))
-            expected.insert(expected.end(), block.begin(), block.end());
+        const std::vector<uint8_t> expected = sentPlaybackBytes(sim, c);
         const auto file = test::readFile(folder / fileName(c));
         ASSERT_EQ(file.size(), 1024 + expected.size()) << c;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 1024)) << c;
