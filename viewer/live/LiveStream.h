@@ -8,10 +8,11 @@
 // waits until the picture is due (one frame interval after the one before,
 // FramePacer) and presents it with its caption.
 //
-// Whatever the recorder sends is checked first: a length that is not eight
-// digits or exceeds the block buffer, a frame reaching past its block, or a
-// picture size outside 16..1920 x 16..1088 ends this channel's thread (the
-// listener hears why); the other channels go on.
+// Whatever the recorder sends is checked first: a length that reads 0 or
+// less names no block and is skipped; a length that exceeds the block buffer,
+// a frame reaching past its block, or a picture size outside 16..1920 x
+// 16..1088 ends this channel's thread (the listener hears why); the other
+// channels go on.
 //
 // Threads: the owner (LiveChannels) starts, stops and joins the thread:
 // requestStop() (flag, wakes the pacing sleep), shutdown() of the socket
