@@ -270,6 +270,121 @@ TEST_F(RemoteSearchTest, SearchesADayAndShowsItsRecordingsInTheGrids)
     EXPECT_TRUE(env.messages().isEmpty()) << env.messages().join("|").toStdString();
 }
 
+TEST_F(RemoteSearchTest, TheTextsShowTheRangePlayUsesAndTheSelectedPaneIsOnTop)
+{
+    connectWith(0);
+    RemoteSearchDlg* dialog = openSearch();
+    ASSERT_TRUE(dialog);
+    // Before PLAY the 16 panes share one place; the selected one (1) shows.
+    const QPoint paneCentre = dialog->Pane(1)->geometry().center();
+    EXPECT_TRUE(processEventsUntil([&] { return dialog->childAt(paneCentre) == dialog->Pane(1); }));
+    saveShot(dialog, "remote_search_before_play.png");
+    EXPECT_EQ(dialog->Calendar()->font().pixelSize(), 13);
+    dvr::ui::FlexGrid* bar = dialog->MinuteBar();
+    EXPECT_EQ(bar->width(), 560);
+    EXPECT_EQ(bar->CellRect(0, 59).right(), 559);
+    for (int k = 1; k <= 5; ++k) {
+        const auto* label =
+            dialog->findChild<QLabel*>(QStringLiteral("text%1").arg(search::kFirstMinuteLabel + k - 1));
+        ASSERT_TRUE(label) << k;
+        EXPECT_EQ(label->text(), QString::number(10 * k));
+        const int under = bar->x() + bar->CellRect(0, 10 * k).center().x();
+        EXPECT_LE(std::abs(label->geometry().center().x() - under), 1) << k;
+    }
+
+    // Press 40, release 10, press 20, release outside the bar: the range is
+    // 10:20:00 to 10:20:59, and so are the texts, PLAY and DOWNLOAD.
+    ASSERT_TRUE(searchScriptedDay(dialog));
+    selectRange(dialog, 1, 10, 40, 10);
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->CellRect(0, 20).center());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(-5, bar->height() / 2));
+    EXPECT_EQ(dialog->Text(search::kStartText)->text(), "START : 10 : 20 : 00");
+    EXPECT_EQ(dialog->Text(search::kEndText)->text(), "END   : 10 : 20 : 59");
+    size_t mark = recorder->receivedCount();
+    QTest::mouseClick(dialog->Button(search::kPlay), Qt::LeftButton);
+    auto start = recorder->waitForCommand(sim::CMD_PLAYBACK_START, 10s, mark);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->body, words({0xFFFF, 2012, 3, 5, 10, 20, 0}));
+    ASSERT_TRUE(recorder->waitForCommand(sim::CMD_CHANNEL_MASK, 10s, mark));
+    mark = recorder->receivedCount();
+    QTest::mouseClick(dialog->DownloadBox(), Qt::LeftButton);
+    auto end = recorder->waitForCommand(sim::CMD_DOWNLOAD_END, 10s, mark);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->body, words({2012, 3, 5, 10, 20, 59}));
+    ASSERT_TRUE(processEventsUntil([&] { return !dialog->DownloadBox()->isChecked(); }, 60s));
+    EXPECT_TRUE(env.messages().isEmpty()) << env.messages().join("|").toStdString();
+}
+
+TEST_F(RemoteSearchTest, ADownloadThatLostAChannelOrItsFolderSaysWhich)
+{
+    // Channel 2's stream closes when a download asks for its third block.
+    recorder->configure([](sim::RecorderConfig& config) {
+        config.search.dropDownloadChannel = 2;
+        config.search.dropDownloadAfterBlocks = 2;
+    });
+    connectWith(0);
+    RemoteSearchDlg* dialog = openSearch();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(searchScriptedDay(dialog));
+    selectRange(dialog, 1, 10, 20, 22);
+
+    // A file where the download folder would go: the message names that folder.
+    const std::filesystem::path folder = env.driveC() / "DVRBACKUP" / "20120305102000";
+    std::filesystem::create_directories(folder.parent_path());
+    dvr::test::writeFile(folder, {1});
+    QTest::mouseClick(dialog->DownloadBox(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->DownloadBox()->isChecked());
+    ASSERT_EQ(env.messages().size(), 1);
+    EXPECT_TRUE(env.messages().front().startsWith("Can't Create Download Folder\n"));
+    EXPECT_TRUE(env.messages().front().endsWith(QStringLiteral("20120305102000")))
+        << env.messages().front().toStdString();
+    env.clearMessages();
+
+    std::filesystem::remove(folder);
+    QTest::mouseClick(dialog->DownloadBox(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->DownloadBox()->isChecked());
+    ASSERT_TRUE(processEventsUntil([&] { return !dialog->DownloadBox()->isChecked(); }, 60s));
+    ASSERT_TRUE(processEventsUntil([&] { return !env.messages().isEmpty(); }, 10s));
+    processEventsFor(200ms);
+    EXPECT_EQ(env.messages(), QStringList{"Download incomplete: CH 2"});
+    EXPECT_NE(eventLogText().find("Download incomplete: CH 2"), std::string::npos);
+}
+
+TEST_F(RemoteSearchTest, ALostSearchConnectionIsReportedOnceAndHandsTheRecorderBack)
+{
+    connectWith(0);
+    RemoteSearchDlg* dialog = openSearch();
+    ASSERT_TRUE(dialog);
+    const int logins = static_cast<int>(recorder->countOf(sim::CMD_LOGIN));
+    ASSERT_TRUE(recorder->dropConnection(recorder->connectionsAccepted()));
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return !dialog->isVisible() && !window->Connection()->state().searching() &&
+                   window->Connection()->state().liveOpen();
+        },
+        20s));
+    processEventsFor(300ms);
+    EXPECT_EQ(env.messages(), QStringList{"Connection Lost."});
+    EXPECT_EQ(static_cast<int>(recorder->countOf(sim::CMD_LOGIN)), logins + 1);
+    EXPECT_NE(eventLogText().find("Connection Lost."), std::string::npos);
+}
+
+TEST_F(RemoteSearchTest, AnEventLogThatCannotBeOpenedIsSaidAtTheFirstOpening)
+{
+    connectWith(0);
+    // A folder where the log file is: it cannot be opened for appending.
+    const std::filesystem::path log = window->EventLogFile().filePath();
+    std::filesystem::remove(log);
+    std::filesystem::create_directory(log);
+    RemoteSearchDlg* dialog = openSearch();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(env.messages().count("Error Can't Open Log File"), 1);
+    dialog->Button(search::kClose)->click();
+    ASSERT_TRUE(processEventsUntil([&] { return window->Connection()->state().liveOpen(); }, 20s));
+    ASSERT_TRUE(openSearch());
+    EXPECT_EQ(env.messages().count("Error Can't Open Log File"), 1);
+}
+
 TEST_F(RemoteSearchTest, DownloadWritesTheRangeIntoChannelFiles)
 {
     connectWith(0);

@@ -185,20 +185,23 @@ TEST_F(LiveChannelsTest, FaultsEndOnlyTheirOwnChannel)
     config.stream.faults[5] = {StreamFault::Kind::DropMidBlock, 1};
     SetUpRecorder(config);
     ASSERT_TRUE(open(admin()).ok());
-    const std::map<int, StreamEnd> expected = {{1, StreamEnd::BadLength},
-                                               {2, StreamEnd::BlockTooLong},
+    const std::map<int, StreamEnd> expected = {{2, StreamEnd::BlockTooLong},
                                                {3, StreamEnd::FrameOverrun},
                                                {4, StreamEnd::BadPictureSize},
                                                {5, StreamEnd::Closed}};
-    ASSERT_TRUE(test::waitFor([&] { return m_listener.ends().size() == 5; }, kLimit));
+    ASSERT_TRUE(test::waitFor([&] { return m_listener.ends().size() == 4; }, kLimit));
     EXPECT_EQ(m_listener.ends(), expected);
-    // The others keep playing, and the faulty ones showed their good blocks.
-    for (int c = 6; c <= 8; ++c) {
+    // The others keep playing, and the faulty ones showed their good blocks;
+    // the length "-0000001" of channel 1 (in front of its third block) named
+    // no block and was skipped.
+    ASSERT_TRUE(m_sim->streamLog().waitForBlocksSent(1, 4, kLimit));
+    for (const int c : {1, 6, 7, 8}) {
         const int seen = sink(c).puts();
         ASSERT_TRUE(waitForPictures(c, seen + 10)) << c;
         EXPECT_EQ(sink(c).mismatches(), 0);
+        EXPECT_TRUE(m_live->streamRunning(c)) << c;
     }
-    for (int c = 1; c <= 5; ++c) {
+    for (int c = 2; c <= 5; ++c) {
         EXPECT_FALSE(m_live->streamRunning(c)) << c;
         EXPECT_GE(sink(c).puts(), 5) << c;
         EXPECT_EQ(sink(c).mismatches(), 0) << c;
@@ -208,7 +211,7 @@ TEST_F(LiveChannelsTest, FaultsEndOnlyTheirOwnChannel)
     for (int c = 6; c <= 8; ++c)
         EXPECT_EQ(sink(c).noSignals(), 0) << c;
     // Nothing of the 4000 x 4000 block reached the pane.
-    EXPECT_EQ(m_live->runningStreams(), 3);
+    EXPECT_EQ(m_live->runningStreams(), 4);
     close();
 }
 

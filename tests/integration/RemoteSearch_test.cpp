@@ -59,6 +59,38 @@ std::vector<ReceivedMessage> messagesWith(const RecorderSim& sim, uint32_t code)
     return out;
 }
 
+// The listener's reports of downloads that ended short.
+size_t incompleteReports(const RecordingListener& listener)
+{
+    const auto events = listener.events();
+    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [](const auto& e) {
+        return e.rfind("incomplete", 0) == 0;
+    }));
+}
+
+std::string fileName(int channel)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%02dCAMERA_REMOTE_BACKUP", channel);
+    return name;
+}
+
+// Every playback block the recorder sent on a channel, back to back.
+std::vector<uint8_t> sentPlaybackBytes(const RecorderSim& sim, int channel)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& block : sim.streamLog().sentPlaybackBlocks(channel))
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    return bytes;
+}
+
+size_t framesIn(const std::filesystem::path& file)
+{
+    CMPEG4FileIdx index;
+    index.Build(file);
+    return index.GetEntries().size();
+}
+
 // Logs in and waits for the first day search's answer.
 void open(SessionRig& rig, const RecorderSim& sim, const std::string& user = "admin",
           const std::string& password = "1234", const std::string& recordFolder = {})
@@ -103,10 +135,12 @@ TEST(RemoteSearch, ExamplePlaybackSendsItsStepsWithTheirGapsAndShowsTheSecondBlo
     EXPECT_GT(start[0].time, stop[0].time);
     EXPECT_GT(mask[0].time, start[0].time);
     for (int c = 1; c <= 4; ++c) {
-        // PLAY's request, then the single view's for a channel the day search cleared.
+        // PLAY's request, then one after each block played: the single view
+        // asks no second one, so one request at a time is out.
         ASSERT_TRUE(sim.streamLog().waitForPlaybackTokens(c, 2, 5s));
         const auto tokens = sim.streamLog().playbackTokenTimes(c);
         EXPECT_GT(tokens[0], start[0].time) << c;
+        EXPECT_LE(tokens.size(), sim.streamLog().playbackBlocksSent(c) + 1) << c;
     }
     EXPECT_TRUE(rig.listener.waitFor("single"));
 
@@ -140,6 +174,9 @@ TEST(RemoteSearch, ExampleDownloadWritesEachChannelsBlocksBehindItsHeader)
     ASSERT_EQ(rig.session->StartDownload(range), DownloadStartResult::Queued);
     ASSERT_TRUE(rig.listener.waitFor("downloadEnded", 1, 60s));
     EXPECT_FALSE(rig.session->downloading());
+    // A complete download names no channel.
+    EXPECT_EQ(incompleteReports(rig.listener), 0u);
+    EXPECT_EQ(rig.logText().find("Download incomplete"), std::string::npos);
     const auto start = messagesWith(sim, sim::CMD_PLAYBACK_START);
     const auto end = messagesWith(sim, sim::CMD_DOWNLOAD_END);
     ASSERT_EQ(start.size(), 1u);
@@ -233,6 +270,12 @@ TEST(RemoteSearch, UnwritableDownloadIsReportedOncePerChannelAndBadFolderSendsNo
     EXPECT_EQ(rig.listener.count("writeFailed 1"), 1u);
     EXPECT_EQ(rig.listener.count("writeFailed 2"), 0u);
     EXPECT_NE(rig.logText().find("Download Write Error CH1"), std::string::npos);
+
+    // After that download, a folder that cannot be made is still the one named.
+    test::writeFile(records.path() / "y20120305103000", {1});
+    const SearchRange later{kExampleDate, {10, 30, 0}, {10, 31, 59}};
+    EXPECT_EQ(rig.session->StartDownload(later), DownloadStartResult::FolderFailed);
+    EXPECT_EQ(rig.session->downloadFolderFor(later), records.path() / "y20120305103000");
 }
 
 TEST(RemoteSearch, PacingFollowsTheFrameRateOfTheBlocks)
@@ -471,6 +514,8 @@ TEST(RemoteSearch, BadLengthsAndDropsEndOnlyTheirChannel)
         return rig.logText().find("Search Control Error") != std::string::npos;
     }, 10s));
     EXPECT_TRUE(sim.waitForClosed(1, 10s));
+    // The window hears that the connection is gone.
+    EXPECT_TRUE(rig.listener.waitFor("controlLost"));
 }
 
 TEST(RemoteSearch, OversizeBlockLengthEndsTheChannelWithALogLine)
@@ -489,12 +534,185 @@ TEST(RemoteSearch, OversizeBlockLengthEndsTheChannelWithALogLine)
     // Channel 2 asks for nothing more; channel 1 plays on.
     ASSERT_TRUE(test::waitFor([&] { return rig.sinks[0]->pictures().size() >= 3; }, 20s));
     EXPECT_TRUE(rig.sinks[1]->pictures().empty());
-    // PLAY's request, the single view's, and the one after the unshown first
-    // block when the single view had asked for it by then; none after the end.
-    // (The third may reach the recorder after the error is logged.)
+    // PLAY's request and the one after the unshown first block; none after
+    // the end.
     EXPECT_GE(sim.streamLog().playbackTokenTimes(2).size(), 2u);
     std::this_thread::sleep_for(300ms);
-    EXPECT_LE(sim.streamLog().playbackTokenTimes(2).size(), 3u);
+    EXPECT_EQ(sim.streamLog().playbackTokenTimes(2).size(), 2u);
+}
+
+TEST(RemoteSearch, OddBlockLengthsAreSkippedAndTheChannelPlaysOn)
+{
+    // Each channel's second block comes behind a length that names no block;
+    // channel 4's is announced as 99999999 bytes.
+    RecorderConfig config = searchConfig();
+    config.search.oddLengths = {{1, "-0000001"}, {2, "0000000x"}, {3, "00000000"}};
+    config.search.oversizeLengthChannel = 4;
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+    SessionRig rig;
+    open(rig, sim);
+    rig.session->Play(kExampleDate, {10, 20, 0});
+    // The second block of channel c shows fixture picture c (the first is
+    // never shown), then the third picture c + 1: the channel goes on.
+    for (int c = 1; c <= 3; ++c) {
+        const PictureSink& sink = *rig.sinks[static_cast<size_t>(c - 1)];
+        EXPECT_TRUE(test::waitFor([&] {
+            const auto p = sink.pictures();
+            return std::find(p.begin(), p.end(), c + 1) != p.end();
+        }, 20s)) << c;
+        const auto pictures = sink.pictures();
+        ASSERT_FALSE(pictures.empty()) << c;
+        EXPECT_EQ(pictures.front(), c) << c;
+    }
+    EXPECT_TRUE(test::waitFor([&] {
+        return rig.logText().find("Search Stream Error CH4: block of 99999999 bytes") !=
+               std::string::npos;
+    }, 20s));
+    EXPECT_TRUE(rig.sinks[3]->pictures().empty());
+    const std::string log = rig.logText();
+    for (const char* channel : {"CH1", "CH2", "CH3"})
+        EXPECT_EQ(log.find(std::string("Search Stream Error ") + channel), std::string::npos);
+}
+
+TEST(RemoteSearch, ADownloadThatLostAChannelNamesItOnce)
+{
+    // Channel 2's stream closes when its third block is asked for.
+    RecorderConfig config = searchConfig();
+    config.search.dropDownloadChannel = 2;
+    config.search.dropDownloadAfterBlocks = 2;
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+    test::TempDir records;
+    SessionRig rig;
+    open(rig, sim, "admin", "1234", records.path().string() + "/");
+    const SearchRange range{kExampleDate, {10, 20, 0}, {10, 22, 59}};
+    ASSERT_EQ(rig.session->StartDownload(range), DownloadStartResult::Queued);
+    ASSERT_TRUE(rig.listener.waitFor("downloadEnded", 1, 60s));
+    EXPECT_TRUE(rig.listener.waitFor("incomplete 2"));
+    EXPECT_TRUE(test::waitFor([&] {
+        return rig.logText().find("Download incomplete: CH 2") != std::string::npos;
+    }, 10s));
+    // Each file keeps what arrived: three blocks of five frames, two for channel 2.
+    const auto folder = records.path() / "20120305102000";
+    for (int c = 1; c <= 4; ++c) {
+        const size_t want = c == 2 ? 10u : 15u;
+        size_t frames = 0;
+        EXPECT_TRUE(test::waitFor([&] { return (frames = framesIn(folder / fileName(c))) == want; },
+                                  10s))
+            << "channel " << c << ": " << frames << " frames";
+    }
+    EXPECT_EQ(incompleteReports(rig.listener), 1u);
+
+    // A new login downloads every channel in full: no report.
+    sim.configure([](RecorderConfig& c) { c.search.dropDownloadChannel = 0; });
+    rig.session->Disconnect();
+    open(rig, sim, "admin", "1234", records.path().string() + "/");
+    ASSERT_EQ(rig.session->StartDownload(range), DownloadStartResult::Queued);
+    ASSERT_TRUE(rig.listener.waitFor("downloadEnded", 2, 60s));
+    EXPECT_TRUE(test::waitFor([&] { return framesIn(folder / fileName(2)) == 15u; }, 10s));
+    EXPECT_EQ(incompleteReports(rig.listener), 1u);
+
+    // DOWNLOAD unticked before the end: every channel is short, said once.
+    const SearchRange hour{kExampleDate, {10, 0, 0}, {10, 59, 59}};
+    ASSERT_EQ(rig.session->StartDownload(hour), DownloadStartResult::Queued);
+    const size_t sent = sim.streamLog().playbackBlocksSent(1);
+    ASSERT_TRUE(sim.streamLog().waitForPlaybackBlocksSent(1, sent + 2, 20s));
+    rig.session->DownloadOff();
+    rig.session->DownloadOff();
+    EXPECT_EQ(rig.listener.count("incomplete 1 2 3 4"), 1u);
+    EXPECT_EQ(rig.session->Close(), SearchClose::HandBackLater);
+    EXPECT_EQ(incompleteReports(rig.listener), 2u);
+    EXPECT_EQ(rig.listener.count("controlLost"), 0u);
+}
+
+TEST(RemoteSearch, NothingIsAskedForOrWrittenAfterTheEndReply)
+{
+    // The recorder answers the request each channel has out at its end, and
+    // every later one, after its end reply (well after: the end reply is to
+    // be handled first, also on a busy machine).
+    RecorderConfig config = searchConfig();
+    config.search.answerAfterEnd = true;
+    config.search.answerAfterEndDelay = 1s;
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+    test::TempDir records;
+    SessionRig rig;
+    open(rig, sim, "admin", "1234", records.path().string() + "/");
+    ASSERT_EQ(rig.session->StartDownload({kExampleDate, {10, 20, 0}, {10, 22, 59}}),
+              DownloadStartResult::Queued);
+    ASSERT_TRUE(rig.listener.waitFor("downloadEnded", 1, 60s));
+    const auto ended = sim.playback().endReportedAt(sim.playback().current().generation);
+    ASSERT_TRUE(ended);
+    const auto folder = records.path() / "20120305102000";
+    for (int c = 1; c <= 4; ++c) {
+        // Three blocks of the range, then the one answering the request that
+        // was out at the end reply: it arrives after that reply and is written.
+        ASSERT_TRUE(sim.streamLog().waitForPlaybackBlocksSent(c, 4, 10s)) << c;
+        const std::vector<uint8_t> expected = sentPlaybackBytes(sim, c);
+        EXPECT_TRUE(test::waitFor([&] {
+            std::error_code e;
+            return std::filesystem::file_size(folder / fileName(c), e) == 1024 + expected.size();
+        }, 10s)) << c;
+    }
+    // Give a request after the end every chance to show.
+    std::this_thread::sleep_for(500ms);
+    for (int c = 1; c <= 4; ++c) {
+        const auto tokens = sim.streamLog().playbackTokenTimes(c);
+        EXPECT_EQ(tokens.size(), 4u) << c << ": one request out at a time, none after the end";
+        for (const auto& at : tokens)
+            EXPECT_LT(at, *ended) << c;
+        EXPECT_EQ(sim.streamLog().playbackBlocksSent(c), 4u) << c;
+        const std::vector<uint8_t> expected = sentPlaybackBytes(sim, c);
+        const auto file = test::readFile(folder / fileName(c));
+        ASSERT_EQ(file.size(), 1024 + expected.size()) << c;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 1024)) << c;
+    }
+    EXPECT_EQ(incompleteReports(rig.listener), 0u);
+}
+
+TEST(RemoteSearch, ALostControlConnectionIsReportedOnce)
+{
+    RecorderSim sim(searchConfig());
+    ASSERT_TRUE(sim.start());
+    test::TempDir records;
+    SessionRig rig;
+    open(rig, sim, "admin", "1234", records.path().string() + "/");
+    ASSERT_TRUE(sim.dropConnection(1));
+    ASSERT_TRUE(rig.listener.waitFor("controlLost"));
+    EXPECT_TRUE(test::waitFor([&] {
+        return rig.logText().find("Connection Lost.") != std::string::npos;
+    }, 10s));
+    // The window hands the recorder back as CLOSE does.
+    EXPECT_EQ(rig.session->Close(), SearchClose::HandBackLater);
+    EXPECT_EQ(rig.listener.count("controlLost"), 1u);
+    EXPECT_EQ(incompleteReports(rig.listener), 0u);
+
+    // Lost during a download: the download ends short as well.
+    open(rig, sim, "admin", "1234", records.path().string() + "/");
+    ASSERT_EQ(rig.session->StartDownload({kExampleDate, {10, 0, 0}, {10, 59, 59}}),
+              DownloadStartResult::Queued);
+    ASSERT_TRUE(sim.streamLog().waitForPlaybackBlocksSent(1, 2, 20s));
+    ASSERT_TRUE(sim.dropConnection(2));
+    ASSERT_TRUE(rig.listener.waitFor("controlLost", 2));
+    EXPECT_EQ(rig.listener.count("incomplete 1 2 3 4"), 1u);
+    EXPECT_FALSE(rig.session->downloading());
+    rig.session->Close();
+
+    // CLOSE itself and a refused login are no lost connection.
+    open(rig, sim);
+    rig.session->Close();
+    ASSERT_TRUE(sim.waitForClosed(3, 10s));
+    sim.setConnectionScript(4, [] {
+        sim::ConnectionScript script;
+        script.login = sim::LoginAnswer::Refuse;
+        return script;
+    }());
+    ASSERT_EQ(rig.session->Login(loginFor(sim, "admin", "1234"), kExampleDate),
+              SearchLoginResult::Started);
+    ASSERT_TRUE(sim.waitForClosed(4, 10s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(rig.listener.count("controlLost"), 2u);
 }
 
 TEST(RemoteSearch, CloseTwiceClosesOnceAndCyclesLeaveNothingRunning)

@@ -126,6 +126,14 @@ public:
         add("writeFailed " + std::to_string(channel));
     }
     void eventLogFailed() override { add("logFailed"); }
+    void downloadIncomplete(std::vector<int> channels) override
+    {
+        std::string event = "incomplete";
+        for (const int c : channels)
+            event += " " + std::to_string(c);
+        add(event);
+    }
+    void controlConnectionLost() override { add("controlLost"); }
 
     std::vector<std::string> events() const
     {

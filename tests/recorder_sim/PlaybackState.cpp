@@ -54,17 +54,51 @@ void PlaybackState::passedEnd(int channel, uint64_t generation)
         if (generation != m_session.generation || m_endReported)
             return;
         m_passed.insert(channel);
-        const std::set<int>& taking = m_open.empty() ? m_joined : m_open;
-        const bool all =
-            std::includes(m_passed.begin(), m_passed.end(), taking.begin(), taking.end());
-        if (!all)
+        if (!endDue())
             return;
-        m_endReported = true;
         handler = m_onEnd;
         connection = m_session.connection;
     }
     if (handler)
         handler(connection);
+}
+
+void PlaybackState::left(int channel)
+{
+    std::function<void(int)> handler;
+    int connection = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_open.erase(channel);
+        m_joined.erase(channel);
+        if (!m_session.active || !m_session.endSeconds || m_passed.empty() || !endDue())
+            return;
+        handler = m_onEnd;
+        connection = m_session.connection;
+    }
+    if (handler)
+        handler(connection);
+}
+
+bool PlaybackState::endDue()
+{
+    if (m_endReported)
+        return false;
+    const std::set<int>& taking = m_open.empty() ? m_joined : m_open;
+    if (!std::includes(m_passed.begin(), m_passed.end(), taking.begin(), taking.end()))
+        return false;
+    m_endReported = true;
+    m_endReportedAt = Clock::now();
+    return true;
+}
+
+std::optional<PlaybackState::Clock::time_point> PlaybackState::endReportedAt(
+    uint64_t generation) const
+{
+    std::lock_guard lock(m_mutex);
+    if (generation != m_session.generation || !m_endReported)
+        return std::nullopt;
+    return m_endReportedAt;
 }
 
 void PlaybackState::setEndHandler(std::function<void(int connection)> handler)

@@ -7,9 +7,11 @@
 // connection was open at the start and that the starting user may see; or,
 // without any, every channel that asked) has passed the end; the control
 // connection that started it then hears once. Channels hidden from the user
-// never ask, so they are left out from the start.
+// never ask, so they are left out from the start; a channel whose stream
+// connection ends drops out.
 // Thread-safe.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -40,16 +42,26 @@ public:
     // A channel passed the end of `generation`; the last one to do so calls
     // the end handler (once per generation) with the starting connection.
     void passedEnd(int channel, uint64_t generation);
+    // The stream connection of `channel` ended: it takes no further part.
+    void left(int channel);
+    // When the end of `generation` was reported; empty before that.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> endReportedAt(uint64_t generation) const;
     // Set by the recorder before any connection runs.
     void setEndHandler(std::function<void(int connection)> handler);
 
 private:
+    // Under m_mutex: whether every channel taking part has passed the end and
+    // it has not been reported; marks it reported.
+    bool endDue();
+
     mutable std::mutex m_mutex;
     Session m_session;
     std::set<int> m_open;
     std::set<int> m_joined;
     std::set<int> m_passed;
     bool m_endReported = false;
+    Clock::time_point m_endReportedAt;
     std::function<void(int)> m_onEnd;
 };
 

@@ -13,8 +13,10 @@
 
 #include "tests/recorder_sim/SimWire.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 
 namespace dvr::sim {
@@ -42,6 +44,20 @@ struct SearchSettings {
     // The second playback block of this channel (1..16) is announced as
     // 99999999 bytes long; 0: none.
     int oversizeLengthChannel = 0;
+    // Channel (1..16) -> 8 characters sent in front of its second playback
+    // block's length, where a length would stand ("-0000001", "0000000x"):
+    // a length that names no block, then the block with its own length.
+    std::map<int, std::string> oddLengths;
+    // A download's stream connection of this channel (1..16) closes when the
+    // client asks for the block after `dropDownloadAfterBlocks` blocks of it;
+    // the channel then takes no further part in the download. 0: none.
+    int dropDownloadChannel = 0;
+    uint32_t dropDownloadAfterBlocks = 0;
+    // A recorder that does not stop at a download's end: once its end reply
+    // has gone out (and `answerAfterEndDelay` has passed), the requests it
+    // holds and every later one are answered with the blocks behind the end.
+    bool answerAfterEnd = false;
+    std::chrono::milliseconds answerAfterEndDelay{300};
     // The times of CMD_PLAYBACK_START and CMD_DOWNLOAD_END are read as UTC when
     // the version text's number is above 156, else as the local time.
 };

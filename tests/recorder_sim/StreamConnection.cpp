@@ -111,21 +111,34 @@ bool StreamConnection::servePlayback(StreamSource& source, const StreamSettings&
         m_passedEnd = false;
         m_state.playback().joined(m_channel, m_generation);
     }
+    if (session.endSeconds && search.dropDownloadChannel == m_channel &&
+        m_playbackBlocks == search.dropDownloadAfterBlocks)
+        return false; // the connection closes
     const uint32_t seconds =
         session.startSeconds +
         (blockSeconds > 0 ? static_cast<uint32_t>(m_playbackBlocks) * blockSeconds
                           : static_cast<uint32_t>(m_playbackMicros / 1000000));
     if (session.endSeconds && seconds > *session.endSeconds) {
-        m_playbackCredits = 0;
+        if (!search.answerAfterEnd)
+            m_playbackCredits = 0;
         if (!m_passedEnd && m_playbackRequests > m_requestsAtLastBlock) {
             m_passedEnd = true;
             m_state.playback().passedEnd(m_channel, m_generation);
         }
-        return true;
+        if (!search.answerAfterEnd)
+            return true;
+        // Held until the end reply has been out for a while; the loop looks again.
+        const auto reported = m_state.playback().endReportedAt(m_generation);
+        if (!reported || Clock::now() < *reported + search.answerAfterEndDelay)
+            return true;
     }
     const Bytes block = source.playbackBlock(seconds, m_playbackBlocks);
     const bool oversize = search.oversizeLengthChannel == m_channel && m_playbackBlocks == 1;
-    if (!sendBlock(oversize ? lengthText(99999999) : lengthText(block.size()), block, SIZE_MAX))
+    Bytes text = oversize ? lengthText(99999999) : lengthText(block.size());
+    const auto odd = search.oddLengths.find(m_channel);
+    if (odd != search.oddLengths.end() && m_playbackBlocks == 1)
+        text.insert(text.begin(), odd->second.begin(), odd->second.end());
+    if (!sendBlock(text, block, SIZE_MAX))
         return false;
     m_state.streamLog().playbackBlockSent(m_channel, block, settings.keepSentBlocks);
     --m_playbackCredits;
@@ -177,8 +190,10 @@ void StreamConnection::run()
                 block = source.faultBlock(kind, fullFrame);
                 text = lengthText(block.size());
                 if (kind == StreamFault::Kind::BadLengthText) {
-                    text = {'1', '2', 'a', '4', '5', '6', '7', '8'};
-                    delivered = false;
+                    // A length that names no block, then the block with its own.
+                    const Bytes own = text;
+                    text = {'-', '0', '0', '0', '0', '0', '0', '1'};
+                    text.insert(text.end(), own.begin(), own.end());
                 } else if (kind == StreamFault::Kind::OversizeLength) {
                     text = lengthText(kOversizeLength);
                     delivered = false;
@@ -214,6 +229,7 @@ void StreamConnection::run()
             break;
     }
     drop();
+    m_state.playback().left(m_channel);
     m_state.streamLog().connectionClosed(m_channel);
     m_finished = true;
     if (m_onFinished)

@@ -11,7 +11,9 @@
 // a playback runs (PlaybackState), each such request is answered at once with
 // the next playback block from the start time; a download's blocks go up to
 // its end, after which the channel has passed the end and requests are not
-// answered. Requests while no playback runs wait for the next start.
+// answered. Requests while no playback runs wait for the next start. The
+// search's scripted faults (SearchSettings: odd lengths, a download's channel
+// dropped, answers after the end) change those answers.
 //
 // Threads: the connection owns one thread; its owner (RecorderSim) stops it
 // with stop(): flag, shutdown() of the socket, join.

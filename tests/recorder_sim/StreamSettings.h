@@ -16,7 +16,7 @@ struct CameraStreams;
 // connection has sent `afterBlocks` good blocks (once per connection).
 struct StreamFault {
     enum class Kind {
-        BadLengthText,  // the 8 length characters are "12a45678", then a good block
+        BadLengthText,  // the 8 length characters "-0000001" (no block), then a good block
         OversizeLength, // the length says 600000 (more than a viewer's block buffer), then a
                         // good block
         FrameOverrun,   // a block whose last frame header states a payload 1000 bytes longer

@@ -86,6 +86,14 @@ bool EventLog::write(std::string_view address, std::string_view text,
     return appendToFile(m_logDir / m_logFileName, line);
 }
 
+bool EventLog::canAppend() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_logFileName.empty())
+        return false;
+    return appendToFile(m_logDir / m_logFileName, {});
+}
+
 std::filesystem::path EventLog::logDir() const
 {
     std::lock_guard lock(m_mutex);

@@ -48,6 +48,10 @@ public:
     bool write(std::string_view address, std::string_view text,
                std::chrono::system_clock::time_point when);
 
+    // Whether the log file opens for appending (made when missing, never
+    // emptied); nothing is written. False before create().
+    bool canAppend() const;
+
     // The day folder (m_logDir), the file name (m_logFileName) and the whole
     // path; empty before create(). The remote search writes to the same file.
     std::filesystem::path logDir() const;

@@ -11,8 +11,6 @@ const char* toString(StreamEnd reason)
         return "connection closed";
     case StreamEnd::SendFailed:
         return "block request not sent";
-    case StreamEnd::BadLength:
-        return "block length is not eight digits";
     case StreamEnd::BlockTooLong:
         return "block longer than the block buffer";
     case StreamEnd::FrameOverrun:

@@ -16,7 +16,6 @@ enum class StreamEnd {
     Stopped,            // Disconnect asked it to stop
     Closed,             // the recorder closed the connection, or a receive failed
     SendFailed,         // a block request could not be sent
-    BadLength,          // the block length was not eight ASCII digits
     BlockTooLong,       // the block is longer than the channel's block buffer
     FrameOverrun,       // a frame reached past the end of its block
     BadPictureSize,     // a frame header's size is outside 16..1920 x 16..1088

@@ -114,16 +114,15 @@ StreamEnd LiveStream::StreamThread()
         std::array<uint8_t, kBlockLengthDigits> digits{};
         if (m_socket.receiveExact(digits) != net::NetResult::ok)
             return StreamEnd::Closed;
-        const std::optional<uint32_t> length = parseStreamBlockLength(digits);
-        if (!length)
-            return StreamEnd::BadLength;
-        if (*length > buffer.size())
-            return StreamEnd::BlockTooLong;
-        if (*length == 0) {
+        const int32_t length = parseStreamBlockLength(digits);
+        if (length <= 0) {
+            // No block: the next length follows (no request is sent for it).
             std::this_thread::yield();
             continue;
         }
-        const std::span<uint8_t> block(buffer.data(), *length);
+        if (static_cast<size_t>(length) > buffer.size())
+            return StreamEnd::BlockTooLong;
+        const std::span<uint8_t> block(buffer.data(), static_cast<size_t>(length));
         if (m_socket.receiveExact(block) != net::NetResult::ok)
             return StreamEnd::Closed;
         const auto arrival = std::chrono::steady_clock::now();

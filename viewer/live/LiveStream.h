@@ -9,11 +9,12 @@
 // the timeline a jitter allowance behind the blocks' arrival: FramePacer)
 // and presents it with its caption.
 //
-// Whatever the recorder sends is checked first: a length that is not eight
-// digits or exceeds the block buffer, a frame reaching past its block, or a
-// picture size outside 16..1920 x 16..1088 ends this channel's thread (the
-// listener hears why); the other channels go on. Whatever ends the thread,
-// its pane is left with the no-signal picture.
+// Whatever the recorder sends is checked first: a length that reads 0 or
+// less names no block and is skipped; a length that exceeds the block buffer,
+// a frame reaching past its block, or a picture size outside 16..1920 x
+// 16..1088 ends this channel's thread (the listener hears why); the other
+// channels go on. Whatever ends the thread, its pane is left with the
+// no-signal picture.
 //
 // Threads: the owner (LiveChannels) starts, stops and joins the thread:
 // requestStop() (flag, wakes the pacing sleep), shutdown() of the socket

@@ -5,15 +5,18 @@
 
 namespace dvr {
 
-std::optional<uint32_t> parseStreamBlockLength(std::span<const uint8_t, kBlockLengthDigits> digits)
+int32_t parseStreamBlockLength(std::span<const uint8_t, kBlockLengthDigits> digits)
 {
-    uint32_t value = 0;
-    for (const uint8_t c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint32_t>(c - '0');
-    }
-    return value;
+    size_t at = 0;
+    while (at < digits.size() && (digits[at] == ' ' || (digits[at] >= '\t' && digits[at] <= '\r')))
+        ++at;
+    bool negative = false;
+    if (at < digits.size() && (digits[at] == '+' || digits[at] == '-'))
+        negative = digits[at++] == '-';
+    int32_t value = 0; // eight characters hold at most 99999999
+    for (; at < digits.size() && digits[at] >= '0' && digits[at] <= '9'; ++at)
+        value = value * 10 + (digits[at] - '0');
+    return negative ? -value : value;
 }
 
 BlockFrames checkBlockFrames(std::span<const uint8_t> block,

@@ -4,9 +4,9 @@
 // payload, repeated). The client asks for each further block of a live stream
 // with the 4-byte token NEXT_LIVE_BLOCK.
 //
-// Everything here checks what the recorder sent before it is used: a length
-// that is not exactly eight digits, a block longer than the channel's block
-// buffer, or a frame that runs past the end of its block is refused.
+// Everything here checks what the recorder sent before it is used: a frame
+// that runs past the end of its block is refused; the callers refuse a block
+// longer than their buffer and skip one whose length reads 0 or less.
 //
 // Plain functions: any thread.
 
@@ -15,7 +15,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,9 +29,11 @@ inline constexpr size_t kBlockLengthDigits = 8;
 // The block buffer of a channel; a longer block does not fit.
 inline constexpr size_t kMaxStreamBlockLength = 524288;
 
-// The length stated by the eight characters in front of a block: a value only
-// when all eight are ASCII digits (leading zeros included).
-std::optional<uint32_t> parseStreamBlockLength(std::span<const uint8_t, kBlockLengthDigits> digits);
+// The length stated by the eight characters in front of a block, read as a
+// decimal number the way the recorder's own clients read it: leading blanks,
+// an optional sign, then digits up to the first other character; characters
+// that do not start a number read as 0. A length of 0 or less names no block.
+int32_t parseStreamBlockLength(std::span<const uint8_t, kBlockLengthDigits> digits);
 
 enum class BlockFrames {
     Whole,   // every frame lies inside the block (bytes behind the last one without

@@ -17,11 +17,14 @@
 #include "viewer/search/core/SearchWindowIds.h"
 
 #include <QCalendarWidget>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 
 namespace {
 
@@ -40,8 +43,10 @@ using dvr::ui::viewerPixmap;
 constexpr int kHeaderColumnWidth = 36;
 constexpr int kHourColumnWidth = 21;
 constexpr int kHourRowHeight = 11;
-// Minute bar: 60 cells of 9 pixels under which "10" to "50" stand.
-constexpr int kMinuteWidth = 9;
+// Minute bar labels "10" to "50": 12 x 14 pixels, centred under their minute.
+constexpr int kMinuteLabelWidth = 12;
+constexpr int kMinuteLabelHeight = 14;
+constexpr int kMinuteLabelY = 642;
 
 QString textStyle()
 {
@@ -139,9 +144,16 @@ void RemoteSearchDlg::CreateControls()
     m_calendar->setGeometry(toQRect(layout::SearchCalendar));
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    // The smaller font suits the Chinese day names.
     QFont calendarFont(QStringLiteral("Arial"));
-    calendarFont.setPixelSize(11);
+    calendarFont.setPixelSize(QLocale::system().language() == QLocale::Chinese ? 11 : 13);
     m_calendar->setFont(calendarFont);
+    // The seven day columns share the calendar's width, however wide the
+    // font would make them.
+    if (auto* days = m_calendar->findChild<QTableView*>()) {
+        days->horizontalHeader()->setMinimumSectionSize(1);
+        days->verticalHeader()->setMinimumSectionSize(1);
+    }
     connect(m_calendar, &QCalendarWidget::clicked, this, &RemoteSearchDlg::OnSelectDate);
 
     AddText(search::kSelectionText, 835, 35, 152, 14);
@@ -149,13 +161,6 @@ void RemoteSearchDlg::CreateControls()
     AddText(search::kEndText, 835, 80, 152, 14);
     AddText(search::kCurrentTimeText, 835, 100, 152, 14)->hide();
     AddText(search::kChannelHourText, 78, 650, 90, 14);
-    for (int k = 0; k < 5; ++k) {
-        auto* label = new QLabel(QString::number(10 * (k + 1)), this);
-        label->setObjectName(QStringLiteral("text%1").arg(search::kFirstMinuteLabel + k));
-        label->setStyleSheet(textStyle());
-        label->setAlignment(Qt::AlignCenter);
-        label->setGeometry(274 + 90 * k, 642, 12, 14);
-    }
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress%1").arg(search::kProgress));
@@ -176,10 +181,22 @@ void RemoteSearchDlg::CreateGrids()
     m_minuteBar->SetRows(1);
     m_minuteBar->SetCols(search::kMinutes);
     m_minuteBar->SetRowHeight(-1, layout::SearchMinuteBar.height);
-    m_minuteBar->SetColWidth(-1, kMinuteWidth);
-    // Exactly the 60 cells wide, so "10" to "50" stand under their minutes.
-    m_minuteBar->setGeometry(layout::SearchMinuteBar.x, layout::SearchMinuteBar.y,
-                             search::kMinutes * kMinuteWidth, layout::SearchMinuteBar.height);
+    // The bar's width shared out among the 60 cells (9 or 10 pixels each).
+    const int barWidth = layout::SearchMinuteBar.width;
+    for (int minute = 0; minute < search::kMinutes; ++minute)
+        m_minuteBar->SetColWidth(minute, (minute + 1) * barWidth / search::kMinutes -
+                                             minute * barWidth / search::kMinutes);
+    m_minuteBar->setGeometry(toQRect(layout::SearchMinuteBar));
+    for (int k = 0; k < 5; ++k) {
+        auto* label = new QLabel(QString::number(10 * (k + 1)), this);
+        label->setObjectName(QStringLiteral("text%1").arg(search::kFirstMinuteLabel + k));
+        label->setStyleSheet(textStyle());
+        label->setAlignment(Qt::AlignCenter);
+        const int centre = layout::SearchMinuteBar.x +
+                           m_minuteBar->CellRect(0, 10 * (k + 1)).center().x();
+        label->setGeometry(centre - kMinuteLabelWidth / 2, kMinuteLabelY, kMinuteLabelWidth,
+                           kMinuteLabelHeight);
+    }
     connect(m_minuteBar, &dvr::ui::FlexGrid::MouseDown, this,
             &RemoteSearchDlg::OnMinuteBarMouseDown);
     connect(m_minuteBar, &dvr::ui::FlexGrid::MouseUp, this, &RemoteSearchDlg::OnMinuteBarMouseUp);
@@ -261,6 +278,8 @@ CChildWindow* RemoteSearchDlg::Pane(int channel) const
 
 void RemoteSearchDlg::paintEvent(QPaintEvent*)
 {
+    if (!isMinimized())
+        PlaceSelectedPane();
     // The title: the entry name and the selected channel, white on black.
     QPainter painter(this);
     const QRect title = toQRect(layout::SearchTitle);

@@ -111,12 +111,18 @@ private:
     void OnPaneDblClicked(int index);
     // The selected channel's pane alone, at the place of the current size.
     void ShowSelectedPane();
+    // The selected channel's pane at the place of the current size, shown
+    // and above the panes that share that place (also at every paint).
+    void PlaceSelectedPane();
     void ShowNoSignalPanes();
 
     // --- download and closing ---
     void EndDownloadDisplay();
     void OnTimer(int id);
     void HandBack();
+    // At the first opening: "Error Can't Open Log File" when the event log
+    // cannot be opened for appending.
+    void CheckEventLog();
 
     // --- RemoteSearchListener: session threads; each posts to the UI thread ---
     void channelsOpened(const dvr::SearchSessionInfo& info) override;
@@ -130,6 +136,8 @@ private:
     void showSingleChannel() override;
     void downloadWriteFailed(int channel, const std::string& path) override;
     void eventLogFailed() override;
+    void downloadIncomplete(std::vector<int> channels) override;
+    void controlConnectionLost() override;
     void Post(std::function<void()> call);
 
     dvr::RemoteSearchHost& m_host;
@@ -156,6 +164,7 @@ private:
     bool m_largePane = false;
     bool m_singleView = false;
     bool m_handingBack = false; // timer 962 or its pause runs
+    bool m_logChecked = false;  // the event log was checked at the first opening
 
     // Last: destroyed first, so its threads end before the sinks and panes go.
     std::unique_ptr<dvr::RemoteSearchSession> m_session;

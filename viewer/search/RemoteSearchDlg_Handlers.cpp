@@ -10,6 +10,7 @@
 #include "platform/ui/SkinCheckBox.h"
 #include "resources/SkinLayout.h"
 #include "viewer/connection/ConnectionTexts.h"
+#include "viewer/connection/EventLog.h"
 #include "viewer/search/RemoteSearchHost.h"
 #include "viewer/search/core/DownloadNames.h"
 #include "viewer/search/core/SearchTexts.h"
@@ -42,6 +43,7 @@ void RemoteSearchDlg::Login()
 {
     show();
     raise();
+    CheckEventLog();
     m_handingBack = false;
     const dvr::SearchLoginResult result = m_session->Login(m_host.searchLogin(), m_model.date());
     if (result == dvr::SearchLoginResult::Started)
@@ -51,6 +53,15 @@ void RemoteSearchDlg::Login()
                                                  : dvr::text::kConnectFail),
                          this);
     OnCloseButton();
+}
+
+void RemoteSearchDlg::CheckEventLog()
+{
+    if (m_logChecked)
+        return;
+    m_logChecked = true;
+    if (!m_host.searchEventLog().canAppend())
+        dvr::ui::ShowMessage(QString::fromLatin1(search::kCantOpenLogFile), this);
 }
 
 void RemoteSearchDlg::OnCloseButton()
@@ -138,7 +149,7 @@ void RemoteSearchDlg::OnDownload()
     case dvr::DownloadStartResult::FolderFailed:
         m_downloadBox->setChecked(false);
         dvr::ui::ShowMessage(QString::fromLatin1(search::kDownloadFolderFail) + QStringLiteral("\n") +
-                                 QString::fromStdString(m_session->downloadFolder().string()),
+                                 QString::fromStdString(m_session->downloadFolderFor(range).string()),
                              this);
         return;
     case dvr::DownloadStartResult::Queued:
@@ -257,10 +268,28 @@ void RemoteSearchDlg::ShowSelectedPane()
     for (CChildWindow* pane : m_panes)
         if (pane != selected)
             pane->hide();
-    selected->setGeometry(m_largePane ? kLargePane : kSmallPane);
-    selected->UpdateScreenRect();
-    selected->show();
-    selected->raise();
+    PlaceSelectedPane();
+}
+
+void RemoteSearchDlg::PlaceSelectedPane()
+{
+    CChildWindow* selected = Pane(m_model.selectedChannel());
+    const QRect place = m_largePane ? kLargePane : kSmallPane;
+    if (selected->geometry() != place) {
+        selected->setGeometry(place);
+        selected->UpdateScreenRect();
+    }
+    if (!selected->isVisible())
+        selected->show();
+    // Above the other panes that share its place (all 16 before PLAY).
+    const QObjectList& stack = children();
+    for (auto above = stack.rbegin(); above != stack.rend() && *above != selected; ++above) {
+        const auto* pane = qobject_cast<const CChildWindow*>(*above);
+        if (pane && pane->isVisible()) {
+            selected->raise();
+            break;
+        }
+    }
 }
 
 void RemoteSearchDlg::ShowNoSignalPanes()

@@ -103,3 +103,21 @@ void RemoteSearchDlg::eventLogFailed()
 {
     Post([this] { dvr::ui::ShowMessage(QString::fromLatin1(search::kCantOpenLogFile), this); });
 }
+
+void RemoteSearchDlg::downloadIncomplete(std::vector<int> channels)
+{
+    Post([this, channels = std::move(channels)] {
+        dvr::ui::ShowMessage(QString::fromStdString(search::downloadIncompleteText(channels)), this);
+    });
+}
+
+void RemoteSearchDlg::controlConnectionLost()
+{
+    Post([this] {
+        // CLOSE may have come first; then the recorder is being handed back.
+        if (m_handingBack || !isVisible())
+            return;
+        dvr::ui::ShowMessage(QString::fromLatin1(search::kConnectionLost), this);
+        OnCloseButton();
+    });
+}

@@ -1,7 +1,8 @@
 // The simulated recorder's remote search side, driven with raw bytes: day maps
 // from the scripted calendar, playback blocks per NEXT_PLAYBACK_BLOCK from the
 // requested time, a download's blocks up to its end and then RSP_PLAYBACK_END,
-// and a scripted refusal.
+// a scripted refusal, and the scripted faults (odd lengths, a download's
+// channel dropped, answers after the end).
 
 #include "tests/recorder_sim/RecorderSim.h"
 #include "tests/unit/sim/RawClient.h"
@@ -146,4 +147,50 @@ TEST(SimSearch, RefusedStartAndStopAnswerNoBlocks)
     EXPECT_EQ(firstSecondsOfBlock(stream), kExampleStart);
     EXPECT_EQ(firstSecondsOfBlock(stream), kExampleStart + 0u) << "second request";
     EXPECT_TRUE(sim.streamLog().waitForPlaybackBlocksSent(1, 2, 5s));
+}
+
+TEST(SimSearch, ScriptedSearchFaultsOddLengthADroppedChannelAndAnswersAfterTheEnd)
+{
+    RecorderConfig config;
+    config.channels = 2;
+    config.search.blockSeconds = 60;
+    config.search.oddLengths = {{1, "-0000001"}};
+    config.search.dropDownloadChannel = 2;
+    config.search.dropDownloadAfterBlocks = 1;
+    config.search.answerAfterEnd = true;
+    config.search.answerAfterEndDelay = 0ms;
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+    RawClient control(sim.controlPort());
+    ASSERT_TRUE(control.login());
+    RawClient stream1(static_cast<uint16_t>(sim.basePort() + 1));
+    RawClient stream2(static_cast<uint16_t>(sim.basePort() + 2));
+    ASSERT_TRUE(sim.streamLog().waitForConnections(2, 1, 5s));
+
+    // 10:20:00 to 10:21:59: two blocks of a minute each.
+    ASSERT_TRUE(control.send(frame(kPlaybackStart, words({0xFFFF, 2012, 3, 5, 10, 20, 0}))));
+    ASSERT_TRUE(control.send(frame(kDownloadEnd, words({2012, 3, 5, 10, 21, 59}))));
+    ASSERT_TRUE(sim.waitForCommand(kDownloadEnd, 5s));
+    ASSERT_TRUE(stream1.send(kPlaybackToken));
+    EXPECT_EQ(firstSecondsOfBlock(stream1), kExampleStart);
+    // The second block comes behind a length that names no block.
+    ASSERT_TRUE(stream1.send(kPlaybackToken));
+    EXPECT_EQ(stream1.read(8), Bytes({'-', '0', '0', '0', '0', '0', '0', '1'}));
+    EXPECT_EQ(firstSecondsOfBlock(stream1), kExampleStart + 60);
+
+    // Channel 2 closes when its second block is asked for, and drops out.
+    ASSERT_TRUE(stream2.send(kPlaybackToken));
+    EXPECT_EQ(firstSecondsOfBlock(stream2), kExampleStart);
+    ASSERT_TRUE(stream2.send(kPlaybackToken));
+    EXPECT_TRUE(stream2.read(8).empty());
+
+    // Channel 1 past the end: the end reply, and still an answer behind it.
+    ASSERT_TRUE(stream1.send(kPlaybackToken));
+    const auto end = control.readMessage();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, kPlaybackEnd);
+    EXPECT_TRUE(sim.playback().endReportedAt(sim.playback().current().generation));
+    EXPECT_EQ(firstSecondsOfBlock(stream1), kExampleStart + 120);
+    ASSERT_TRUE(stream1.send(kPlaybackToken));
+    EXPECT_EQ(firstSecondsOfBlock(stream1), kExampleStart + 180);
 }

@@ -294,7 +294,8 @@ TEST(SimStreams, ScriptedFaultsSpoilOneBlockOfOneChannel)
     ASSERT_TRUE(one.send(kToken));
     ASSERT_TRUE(one.send(kToken));
     EXPECT_TRUE(readBlock(one)->wellFormed);
-    EXPECT_EQ(one.read(8), Bytes({'1', '2', 'a', '4', '5', '6', '7', '8'}));
+    EXPECT_EQ(one.read(8), Bytes({'-', '0', '0', '0', '0', '0', '0', '1'}));
+    EXPECT_TRUE(readBlock(one)->wellFormed);
 
     RawClient two(static_cast<uint16_t>(sim.basePort() + 2));
     ASSERT_TRUE(two.send(kToken));

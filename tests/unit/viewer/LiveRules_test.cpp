@@ -144,13 +144,20 @@ TEST(LiveRules, CaptionTimeIsUtcFromFirmware157AndLocalBefore)
     EXPECT_EQ(captionTimeText(0xFFFFFFFFu, true), "2106-02-07 06:28:15");
 }
 
-TEST(LiveRules, BlockLengthIsExactlyEightDigits)
+TEST(LiveRules, BlockLengthReadsAsADecimalNumber)
 {
-    EXPECT_EQ(parseStreamBlockLength(digits("00000000")), 0u);
-    EXPECT_EQ(parseStreamBlockLength(digits("00012345")), 12345u);
-    EXPECT_EQ(parseStreamBlockLength(digits("99999999")), 99999999u);
-    for (const std::string bad : {"-0000001", " 0000001", "1234567a", "0000001\n", "+0000001"})
-        EXPECT_FALSE(parseStreamBlockLength(digits(bad))) << bad;
+    // Blanks, a sign, then digits up to the first other character; anything
+    // that does not start a number is 0 (a length the streams skip).
+    const std::pair<std::string, int32_t> cases[] = {
+        {"00000000", 0},         {"00012345", 12345},  {"99999999", 99999999},
+        {"-0000001", -1},        {"-9999999", -9999999}, {"+0000001", 1},
+        {" 0000001", 1},         {"\t\n  0042", 42},   {"0000000x", 0},
+        {"1234567a", 1234567},   {"0000001\n", 1},     {"12a45678", 12},
+        {"x0000001", 0},         {"--000001", 0},      {"+-000001", 0},
+        {"        ", 0},         {"- 000001", 0},      {std::string("\0\0\0\0\0\0\0\0", 8), 0},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(parseStreamBlockLength(digits(text)), value) << text;
 }
 
 TEST(LiveRules, BlockFramesMustEndInsideTheBlock)

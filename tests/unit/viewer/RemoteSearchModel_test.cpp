@@ -190,6 +190,49 @@ TEST(RemoteSearchModel, AReleaseOutsideTheBarLeavesTheOneMinuteRange)
     EXPECT_EQ(model.startText(), "START : 09 : 20 : 00");
 }
 
+TEST(RemoteSearchModel, TheTextsAlwaysShowTheRangePlayAndDownloadUse)
+{
+    DayMapBody body;
+    body.setRange(0, 9, 0, 59, 1);
+    // Presses ('P') and releases ('R') on the minute bar's columns (-1 and 60
+    // are outside it), and the range they leave.
+    struct Step {
+        char kind;
+        int column;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        int start;
+        int end;
+    };
+    const Case cases[] = {
+        {{{'P', 40}, {'R', 10}, {'P', 20}, {'R', -1}}, 20, 20}, // the range, not the last end
+        {{{'P', 40}, {'R', 10}}, 10, 40},
+        {{{'P', 12}, {'R', 45}}, 12, 45},
+        {{{'P', 5}, {'R', 8}, {'P', 30}}, 30, 30}, // a press whose release has not come
+        {{{'P', 50}, {'R', 60}}, 50, 50},
+        {{{'P', 40}, {'R', 10}, {'P', 20}, {'R', 25}}, 20, 25},
+    };
+    for (const Case& c : cases) {
+        RemoteSearchModel model = searched(body);
+        ASSERT_TRUE(model.OnHourMapMouseDown(1, 10));
+        std::string steps;
+        for (const Step& step : c.steps) {
+            if (step.kind == 'P')
+                model.OnMinuteBarMouseDown(step.column);
+            else
+                model.OnMinuteBarMouseUp(step.column);
+            steps += step.kind + std::to_string(step.column) + " ";
+        }
+        const dvr::SearchRange range = model.range();
+        EXPECT_EQ(range.start, (SearchClock{9, c.start, 0})) << steps;
+        EXPECT_EQ(range.end, (SearchClock{9, c.end, 59})) << steps;
+        EXPECT_EQ(model.playStart(), range.start) << steps;
+        EXPECT_EQ(model.startText(), dvr::search::startText(9, c.start, 0)) << steps;
+        EXPECT_EQ(model.endText(), dvr::search::endText(9, c.end, 59)) << steps;
+    }
+}
+
 TEST(RemoteSearchModel, NoDataForAnEmptyDayAndForHourFlagsWithoutARecordedHour)
 {
     const RemoteSearchModel empty = searched(DayMapBody{});

@@ -54,6 +54,15 @@ public:
     virtual void downloadWriteFailed(int channel, const std::string& path) = 0;
     // An event line could not be written: the box "Error Can't Open Log File".
     virtual void eventLogFailed() = 0;
+    // A download ended without these channels (1..N, in order) reaching the
+    // end of its range: their stream ended during it, or the download ended
+    // before the recorder's end reply. Once per download; the event log has
+    // the line already. The window shows search::downloadIncompleteText.
+    virtual void downloadIncomplete(std::vector<int> channels) = 0;
+    // The control connection ended without Disconnect (the recorder closed
+    // it or went away); once per login, with an event log line already
+    // written. The window says so and hands the recorder back as CLOSE does.
+    virtual void controlConnectionLost() = 0;
 };
 
 } // namespace dvr

@@ -124,9 +124,11 @@ void RemoteSearchModel::OnMinuteBarMouseDown(int mouseCol)
     m_text1199 = search::selectionText(m_selectedHour, mouseCol);
     m_rangeStart = {m_selectedHour, mouseCol, 0};
     // The end is this minute until a release says otherwise, so a release
-    // outside the bar leaves a range of one minute, never an older end.
+    // outside the bar leaves a range of one minute, never an older end; the
+    // texts show that range.
     m_rangeEnd = {m_selectedHour, mouseCol, 59};
     m_text1204 = search::startText(m_selectedHour, mouseCol, 0);
+    m_text1205 = search::endText(m_selectedHour, mouseCol, 59);
 }
 
 void RemoteSearchModel::OnMinuteBarMouseUp(int mouseCol)

@@ -18,7 +18,9 @@
 #include "viewer/protocol/UserRights.h"
 #include "viewer/search/core/DownloadNames.h"
 #include "viewer/search/core/DownloadWriter.h"
+#include "viewer/search/core/IncomingBlock.h"
 #include "viewer/search/core/PlaybackChannel.h"
+#include "viewer/search/core/SearchTexts.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -46,6 +48,20 @@ void nameStreamThread(int channel)
     pthread_setname_np(pthread_self(), name);
 }
 
+// Receives a block of `length` bytes; its buffer grows with what arrives.
+bool receiveBlock(net::TcpSocket& stream, size_t length, std::vector<uint8_t>& bytes)
+{
+    IncomingBlock block(length);
+    while (!block.complete()) {
+        size_t received = 0;
+        if (stream.receiveSome(block.nextPiece(), received) != net::NetResult::ok || received == 0)
+            return false;
+        block.received(received);
+    }
+    bytes = block.take();
+    return true;
+}
+
 } // namespace
 
 // Who touches what:
@@ -68,7 +84,16 @@ struct RemoteSearchSession::Impl {
     net::TcpSocket* socket(int slot) const; // 0: control, 1..16 streams
     bool sendControl(const Message& message);
     bool sendToken(int channel);
+    // The block in hand on `channel` is done with: it no longer counts as
+    // asked for, and the next one is asked for as `next` says. One decision
+    // at a time (m_tokenMutex), so that the single view's requests and the
+    // end reply never make a second request go out. False when a request
+    // was due and could not be sent.
+    enum class NextBlock { None, IfRequested, UnlessEnded };
+    bool finishBlock(int channel, NextBlock next);
     void controlReceiver();
+    // The control connection ended without Disconnect or a refused login.
+    void controlLost();
     void dispatch(const Message& message);
     void onDvrInfo(std::span<const uint8_t> body);
     void openChannels();
@@ -79,6 +104,13 @@ struct RemoteSearchSession::Impl {
     void downloadBranch(int channel, std::span<const uint8_t> block,
                         const RecordedFrameHeader& first);
     void logLine(const std::string& text);
+    // The download is over: `reachedEnd` when the recorder said so; the
+    // channels that did not get to the end are named once.
+    // False when no download was on.
+    bool endDownload(bool reachedEnd);
+    // Blocks arriving from now on are played, not written.
+    void clearDownloadMark();
+    bool afterEnd();
     bool waitStopped(std::chrono::milliseconds duration); // true when stopped meanwhile
     // A gap of a command: true when stopped or cancelled meanwhile.
     bool commandGap(std::chrono::milliseconds duration);
@@ -132,12 +164,22 @@ struct RemoteSearchSession::Impl {
     std::atomic<bool> m_administrator{false};
     std::array<std::atomic<bool>, 17> m_hidden{}; // [1..16]
     std::array<std::atomic<bool>, 17> m_requested{};
+    std::array<std::atomic<bool>, 17> m_streamRunning{}; // [1..16]: its stream thread runs
+    // [1..16]: block requests sent and not yet answered by a block done with
+    // (a block in hand still counts).
+    std::array<std::atomic<int>, 17> m_tokensOut{};
+    std::atomic<bool> m_loginRefused{false};
 
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_downloadOn{false};  // DOWNLOAD is ticked
     std::atomic<bool> m_writeBlocks{false}; // blocks arriving now go to the files
+    // The recorder's end reply came while blocks go to the files: no request
+    // goes out any more, and only blocks asked for before it are written.
+    // m_tokenMutex guards it and every decision to ask for a further block.
+    std::mutex m_tokenMutex;
+    bool m_afterEnd = false;
     std::atomic<int> m_streamSeconds{-1};
     std::atomic<uint64_t> m_searchReplies{0};
 
@@ -196,7 +238,22 @@ bool RemoteSearchSession::Impl::sendControl(const Message& message)
 bool RemoteSearchSession::Impl::sendToken(int channel)
 {
     net::TcpSocket* stream = socket(channel);
-    return stream && stream->sendAll(NEXT_PLAYBACK_BLOCK) == net::NetResult::ok;
+    if (!stream || stream->sendAll(NEXT_PLAYBACK_BLOCK) != net::NetResult::ok)
+        return false;
+    ++m_tokensOut[static_cast<size_t>(channel)];
+    return true;
+}
+
+bool RemoteSearchSession::Impl::finishBlock(int channel, NextBlock next)
+{
+    const auto i = static_cast<size_t>(channel);
+    std::lock_guard lock(m_tokenMutex);
+    if (m_tokensOut[i] > 0)
+        --m_tokensOut[i];
+    const bool ask = next == NextBlock::IfRequested   ? m_requested[i].load()
+                     : next == NextBlock::UnlessEnded ? !m_afterEnd
+                                                      : false;
+    return !ask || sendToken(channel);
 }
 
 bool RemoteSearchSession::Impl::waitStopped(std::chrono::milliseconds duration)
@@ -225,6 +282,9 @@ SearchLoginResult RemoteSearchSession::Impl::login(const SearchLogin& login, Sea
     teardown();
     m_connected = false;
     m_channelCount = 0;
+    m_loginRefused = false;
+    for (auto& out : m_tokensOut)
+        out = 0;
     m_login = login;
     {
         std::lock_guard lock(m_searchMutex);
@@ -295,7 +355,7 @@ void RemoteSearchSession::Impl::teardown()
     }
     closing = {}; // each socket closed once; a second Disconnect finds none
     m_started = false;
-    m_writeBlocks = false;
+    clearDownloadMark();
 }
 
 void RemoteSearchSession::Impl::controlReceiver()
@@ -307,8 +367,10 @@ void RemoteSearchSession::Impl::controlReceiver()
     MessageDecoder decoder;
     while (!m_stop) {
         size_t received = 0;
-        if (control->receiveSome(decoder.readBuffer(), received) != net::NetResult::ok)
-            return; // a dropped connection ends the receiver silently
+        if (control->receiveSome(decoder.readBuffer(), received) != net::NetResult::ok) {
+            controlLost();
+            return;
+        }
         const DecodeStatus status = decoder.commit(received);
         if (status == DecodeStatus::BodyTooLarge ||
             decoder.header().bodyLength > static_cast<int64_t>(m_timing.maxControlBody)) {
@@ -317,11 +379,24 @@ void RemoteSearchSession::Impl::controlReceiver()
                           static_cast<int>(decoder.header().bodyLength));
             logLine(text);
             control->shutdown();
+            controlLost();
             return;
         }
         if (status == DecodeStatus::MessageReady)
             dispatch(decoder.takeMessage());
     }
+}
+
+void RemoteSearchSession::Impl::controlLost()
+{
+    // Disconnect shuts the socket down on purpose; a refused login closes it
+    // and the window stays as it is.
+    if (m_stop || m_loginRefused)
+        return;
+    logLine(search::kConnectionLost);
+    endDownload(false);
+    if (m_setup.listener)
+        m_setup.listener->controlConnectionLost();
 }
 
 void RemoteSearchSession::Impl::dispatch(const Message& message)
@@ -344,6 +419,7 @@ void RemoteSearchSession::Impl::dispatch(const Message& message)
         break;
     }
     case RSP_LOGIN_FAILED:
+        m_loginRefused = true;
         if (net::TcpSocket* control = socket(0))
             control->shutdown();
         break;
@@ -380,7 +456,14 @@ void RemoteSearchSession::Impl::dispatch(const Message& message)
         // Blocks stay marked for the download: the recorder's last blocks may
         // still be on their way (or unread) when its end reply is handled. The
         // next PLAY or DOWNLOAD clears the mark before it asks for anything.
-        if (m_downloadOn.exchange(false) && listener)
+        // From now on nothing is asked for, so each channel gets at most the
+        // block that answers the request it had out.
+        {
+            std::lock_guard lock(m_tokenMutex);
+            if (m_writeBlocks)
+                m_afterEnd = true;
+        }
+        if (endDownload(true) && listener)
             listener->downloadEnded();
         break;
     case RSP_ALARM_EVENT:
@@ -442,6 +525,7 @@ void RemoteSearchSession::Impl::openChannels()
                 return;
             m_sockets[static_cast<size_t>(c)] = std::move(connected.socket);
         }
+        m_streamRunning[static_cast<size_t>(c)] = true;
         m_streams[static_cast<size_t>(c)] = std::thread([this, c] { streamThread(c); });
         if (waitStopped(m_timing.channelOpenGap))
             return;
@@ -474,11 +558,48 @@ void RemoteSearchSession::Impl::writeEventLine(EventKind kind, std::span<const u
     logLine(eventLogText(kind, result.channelList));
 }
 
+bool RemoteSearchSession::Impl::endDownload(bool reachedEnd)
+{
+    if (!m_downloadOn.exchange(false))
+        return false;
+    // Without the recorder's end reply no channel got to the end; with it,
+    // every channel whose stream still runs did.
+    std::vector<int> incomplete;
+    for (int c = 1; c <= m_channelCount; ++c) {
+        const auto i = static_cast<size_t>(c);
+        if (!m_hidden[i] && (!reachedEnd || !m_streamRunning[i]))
+            incomplete.push_back(c);
+    }
+    if (!incomplete.empty()) {
+        logLine(search::downloadIncompleteText(incomplete));
+        if (m_setup.listener)
+            m_setup.listener->downloadIncomplete(incomplete);
+    }
+    return true;
+}
+
+bool RemoteSearchSession::Impl::afterEnd()
+{
+    std::lock_guard lock(m_tokenMutex);
+    return m_afterEnd;
+}
+
+void RemoteSearchSession::Impl::clearDownloadMark()
+{
+    std::lock_guard lock(m_tokenMutex);
+    m_writeBlocks = false;
+    m_afterEnd = false;
+}
+
 // ---------------------------------------------------------------- streams
 
 void RemoteSearchSession::Impl::streamThread(int channel)
 {
     nameStreamThread(channel);
+    struct Running {
+        std::atomic<bool>& flag;
+        ~Running() { flag = false; }
+    } running{m_streamRunning[static_cast<size_t>(channel)]};
     net::TcpSocket* stream = socket(channel);
     if (!stream)
         return;
@@ -489,17 +610,14 @@ void RemoteSearchSession::Impl::streamThread(int channel)
         std::array<uint8_t, kBlockLengthDigits> digits{};
         if (stream->receiveExact(digits) != net::NetResult::ok)
             return;
-        const std::optional<uint32_t> length = parseStreamBlockLength(digits);
-        if (!length) {
-            std::snprintf(text, sizeof text, "Search Stream Error CH%d: bad block length", channel);
-            logLine(text);
-            return;
-        }
-        if (*length == 0)
+        // A length of 0 or less names no block: the next length follows, and
+        // nothing is asked for it.
+        const int32_t length = parseStreamBlockLength(digits);
+        if (length <= 0)
             continue;
-        if (*length > m_timing.maxBlock) {
-            std::snprintf(text, sizeof text, "Search Stream Error CH%d: block of %u bytes", channel,
-                          static_cast<unsigned>(*length));
+        if (static_cast<size_t>(length) > m_timing.maxBlock) {
+            std::snprintf(text, sizeof text, "Search Stream Error CH%d: block of %d bytes", channel,
+                          static_cast<int>(length));
             logLine(text);
             return;
         }
@@ -507,9 +625,9 @@ void RemoteSearchSession::Impl::streamThread(int channel)
         // arrives: a download's last block is written even when the end of the
         // download is handled while it is still being received.
         const bool download = m_writeBlocks.load();
-        block.resize(*length);
-        if (stream->receiveExact(block) != net::NetResult::ok)
+        if (!receiveBlock(*stream, static_cast<size_t>(length), block))
             return;
+        const bool answered = m_tokensOut[static_cast<size_t>(channel)] > 0;
 
         RecordedFrameHeader first;
         if (block.size() >= kFirstHeaderOffset + RecordedFrameHeader::SIZE) {
@@ -524,20 +642,25 @@ void RemoteSearchSession::Impl::streamThread(int channel)
             }
         }
         // A channel the user may not see is neither shown nor written.
-        if (m_hidden[static_cast<size_t>(channel)])
+        if (m_hidden[static_cast<size_t>(channel)]) {
+            finishBlock(channel, NextBlock::None);
             continue;
+        }
         if (download) {
+            // After the end reply only a block that was asked for before it.
+            if (!answered && afterEnd()) {
+                finishBlock(channel, NextBlock::None);
+                continue;
+            }
             downloadBranch(channel, block, first);
             if (waitStopped(m_timing.downloadWritePause))
                 return;
-            sendToken(channel); // a failed request is not fatal here
+            finishBlock(channel, NextBlock::UnlessEnded); // a failed request is not fatal here
             continue;
         }
         playbackBranch(channel, std::move(block), first, firstBlock);
         block = {};
-        if (m_stop)
-            return;
-        if (m_requested[static_cast<size_t>(channel)] && !sendToken(channel))
+        if (m_stop || !finishBlock(channel, NextBlock::IfRequested))
             return;
     }
 }
@@ -702,11 +825,17 @@ void RemoteSearchSession::Impl::singleViewSteps()
 
 void RemoteSearchSession::Impl::requestEveryChannel()
 {
-    for (int c = 1; c <= m_channelCount; ++c) {
-        const auto i = static_cast<size_t>(c);
-        if (!m_requested[i] && !m_hidden[i]) {
-            m_requested[i] = true;
-            sendToken(c);
+    {
+        std::lock_guard lock(m_tokenMutex);
+        for (int c = 1; c <= m_channelCount; ++c) {
+            const auto i = static_cast<size_t>(c);
+            if (!m_requested[i] && !m_hidden[i]) {
+                m_requested[i] = true;
+                // One request out per channel: a channel with a request out
+                // or a block in hand asks for its next block itself.
+                if (m_tokensOut[i] == 0)
+                    sendToken(c);
+            }
         }
     }
     sendControl(channelMaskCommand(requestedMask()));
@@ -714,7 +843,7 @@ void RemoteSearchSession::Impl::requestEveryChannel()
 
 void RemoteSearchSession::Impl::playSteps(PlaybackStartRequest request, uint64_t searchesBefore)
 {
-    m_writeBlocks = false;
+    clearDownloadMark();
     sendControl(playbackStopCommand());
     if (commandGap(m_timing.commandGap))
         return;
@@ -733,7 +862,7 @@ void RemoteSearchSession::Impl::playSteps(PlaybackStartRequest request, uint64_t
 
 void RemoteSearchSession::Impl::downloadSteps(PlaybackStartRequest start, DownloadEndRequest end)
 {
-    m_writeBlocks = false;
+    clearDownloadMark();
     sendControl(playbackStopCommand());
     if (commandGap(m_timing.commandGap))
         return;
@@ -834,15 +963,14 @@ DownloadStartResult RemoteSearchSession::StartDownload(const SearchRange& range)
     Impl& s = *m_impl;
     if (!s.m_connected || s.m_downloadOn)
         return DownloadStartResult::Ignored;
-    const std::filesystem::path folder =
-        downloadFolderPath(s.m_login.recordFolder, range.date, range.start);
+    const std::filesystem::path folder = downloadFolderFor(range);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder, error)) {
         s.logLine("Download Folder Error " + folder.string());
         return DownloadStartResult::FolderFailed;
     }
-    s.m_writeBlocks = false; // the last download's late blocks stay out of this one
+    s.clearDownloadMark(); // the last download's late blocks stay out of this one
     {
         std::lock_guard lock(s.m_downloadMutex);
         s.m_writer = std::make_shared<DownloadWriter>(folder, s.m_firmware.load());
@@ -870,8 +998,8 @@ DownloadStartResult RemoteSearchSession::StartDownload(const SearchRange& range)
 
 void RemoteSearchSession::DownloadOff()
 {
-    m_impl->m_downloadOn = false;
-    m_impl->m_writeBlocks = false;
+    m_impl->endDownload(false);
+    m_impl->clearDownloadMark();
 }
 
 SearchClose RemoteSearchSession::Close()
@@ -883,8 +1011,8 @@ SearchClose RemoteSearchSession::Close()
     }
     s.cancelCommands();
     s.sendControl(playbackStopCommand());
-    s.m_downloadOn = false;
-    s.m_writeBlocks = false;
+    s.endDownload(false);
+    s.clearDownloadMark();
     s.disconnect();
     return SearchClose::HandBackLater;
 }
@@ -901,6 +1029,11 @@ bool RemoteSearchSession::paused() const { return m_impl->m_paused; }
 int RemoteSearchSession::channelCount() const { return m_impl->m_channelCount; }
 int RemoteSearchSession::streamSecondsOfDay() const { return m_impl->m_streamSeconds; }
 const SearchTiming& RemoteSearchSession::timing() const { return m_impl->m_timing; }
+
+std::filesystem::path RemoteSearchSession::downloadFolderFor(const SearchRange& range) const
+{
+    return downloadFolderPath(m_impl->m_login.recordFolder, range.date, range.start);
+}
 
 std::filesystem::path RemoteSearchSession::downloadFolder() const
 {

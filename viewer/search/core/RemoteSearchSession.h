@@ -32,6 +32,13 @@
 // - "search-decNN" (16, for the session's life): decodes and paces one block
 //   at a time into the channel's sink.
 // - The queries (connected, downloading, ...) may be called from any thread.
+//
+// A download asks each channel for one block at a time. Once the recorder's
+// end reply has come, nothing more is asked for and only the block answering
+// a request sent before it is written. When the download ends (the end reply,
+// DOWNLOAD unticked, CLOSE, a lost control connection) the channels that did
+// not get to the end are named once; a control connection that ends on its
+// own is reported once (listener: controlConnectionLost).
 // The listener hears about everything the window must do; its calls are posted.
 
 #include "viewer/live/LiveVideoSink.h"
@@ -120,10 +127,12 @@ public:
     // request per channel, the single view. Files "%02dCAMERA_REMOTE_BACKUP".
     DownloadStartResult StartDownload(const SearchRange& range);
     // DOWNLOAD unticked by the user: nothing is sent; blocks that still come
-    // are played.
+    // are played. The download ends short: its channels are named
+    // (listener: downloadIncomplete, and an event log line).
     void DownloadOff();
-    // CLOSE and POWER. Connected: CMD_PLAYBACK_STOP, the download ended,
-    // Disconnect. Not connected: what is left of the login is stopped.
+    // CLOSE and POWER. Connected: CMD_PLAYBACK_STOP, a running download ended
+    // short (as DownloadOff), Disconnect. Not connected: what is left of the
+    // login is stopped.
     SearchClose Close();
     // Clears every requested flag, idles the decode threads, stops, shuts down
     // and joins the receiver and stream threads, and closes each socket once.
@@ -141,6 +150,9 @@ public:
     int streamSecondsOfDay() const;
     // The folder of the running or last download (empty before one).
     std::filesystem::path downloadFolder() const;
+    // The folder a download of `range` writes into, with the record folder
+    // of the current login.
+    std::filesystem::path downloadFolderFor(const SearchRange& range) const;
     const SearchTiming& timing() const;
 
     struct Impl;

@@ -44,4 +44,12 @@ std::string titleText(const std::string& entryName, int channel)
     return entryName + format(" - CH %d", channel);
 }
 
+std::string downloadIncompleteText(const std::vector<int>& channels)
+{
+    std::string text = "Download incomplete: CH ";
+    for (size_t i = 0; i < channels.size(); ++i)
+        text += (i == 0 ? "" : ",") + std::to_string(channels[i]);
+    return text;
+}
+
 } // namespace dvr::search
