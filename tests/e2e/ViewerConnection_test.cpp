@@ -178,10 +178,24 @@ TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
     // The administrator has every right (Remote Search then hands the
     // recorder to the search window: tests/e2e/RemoteSearch_test.cpp); while
     // recording, Remote Search says so.
+    // REMOTE SETUP opens the setup dialog (modal) once the recorder has
+    // reported every setting; it is closed as soon as it opens, before the
+    // test goes on.
     env.clearMessages();
     connectWith(0);
+    dvr::setup::RemoteDlg& setup = window->RemoteSetup();
+    bool setupOpened = false;
+    const auto closeSetup = QObject::connect(
+        &setup, &dvr::setup::RemoteDlg::opened, &setup,
+        [&] {
+            setupOpened = true;
+            setup.done(QDialog::Rejected);
+        },
+        Qt::QueuedConnection);
     QTest::mouseClick(window->Button(control::kRemoteSetup), Qt::LeftButton);
     EXPECT_TRUE(env.messages().isEmpty());
+    EXPECT_TRUE(processEventsUntil([&] { return setupOpened && !setup.isVisible(); }, 60s));
+    QObject::disconnect(closeSetup);
     QTest::mouseClick(window->CheckBox(control::kRecordBox), Qt::LeftButton, {}, QPoint(36, 40));
     ASSERT_TRUE(window->Live()->recording());
     EXPECT_EQ(window->StatusText(), "Recording !!!");

@@ -115,6 +115,28 @@ TEST(SimSearch, DownloadSendsBlocksFromTheStartToTheEndThenPlaybackEnd)
     EXPECT_EQ(sim.streamLog().blocksSent(1), 0u);
 }
 
+TEST(SimSearch, WithoutBlockSecondsPlaybackAdvancesByWhatTheBlocksHold)
+{
+    // As the demonstration plays: blocks of 25 frames at 25 a second, each a
+    // second of recorded time after the one before.
+    RecorderConfig config;
+    config.stream.framesPerBlock = 25;
+    config.stream.rateDivisor = 0;
+    RecorderSim sim(config);
+    ASSERT_TRUE(sim.start());
+    RawClient control(sim.controlPort());
+    ASSERT_TRUE(control.login());
+    RawClient stream(static_cast<uint16_t>(sim.basePort() + 1));
+    ASSERT_TRUE(sim.streamLog().waitForConnections(1, 1, 5s));
+
+    ASSERT_TRUE(control.send(frame(kPlaybackStart, words({0xFFFF, 2012, 3, 5, 10, 20, 0}))));
+    ASSERT_TRUE(sim.waitForCommand(kPlaybackStart, 5s));
+    for (uint32_t k = 0; k < 3; ++k) {
+        ASSERT_TRUE(stream.send(kPlaybackToken));
+        EXPECT_EQ(firstSecondsOfBlock(stream), kExampleStart + k) << "block " << k;
+    }
+}
+
 TEST(SimSearch, RefusedStartAndStopAnswerNoBlocks)
 {
     RecorderConfig config;
