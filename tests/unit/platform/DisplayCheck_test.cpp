@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"ArgumentOverridesEnvironment", {{"QT_QPA_PLATFORM", "xcb"}}, {"-platform", "offscreen"}, ""},
         DisplayCase{"ArgumentNeedsItsDisplay", {{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform", "xcb"}, kNoDisplay},
         DisplayCase{"PlatformWithoutName", {}, {"-platform"}, kNoDisplay}),
-    [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DisplayCase>& param) { return std::string(param.param.name); });
 
 TEST(DisplayCheckMessage, IsOneLineThatSaysHowToGetADisplay)
 {
