@@ -267,6 +267,33 @@ TEST_F(ViewerConnection, EventsReachStatusAndLogAndThePollingTailSeesTheSetupCom
     EXPECT_EQ(due, (QStringList{"setup", "opened"}));
 }
 
+TEST_F(ViewerConnection, SetupCompleteJustBeforeADisconnectOpensNoSetup)
+{
+    startRecorder();
+    makeWindow();
+    connectWith(0);
+    dvr::setup::RemoteDlg& setup = window->RemoteSetup();
+    bool opened = false;
+    QObject::connect(&setup, &dvr::setup::RemoteDlg::opened, &setup,
+                     [&] {
+                         opened = true;
+                         setup.done(QDialog::Rejected);
+                     },
+                     Qt::QueuedConnection);
+    // The dialog's own (queued) opening is already on its way when the
+    // Disconnect comes.
+    bool due = false;
+    QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::remoteSetupDue, window.get(), [&] {
+        due = true;
+        window->Disconnect();
+    });
+    ASSERT_EQ(window->Connection()->RequestAllSettings(), dvr::SetupRequestResult::Sent);
+    ASSERT_TRUE(processEventsUntil([&] { return due; }, 30s));
+    EXPECT_TRUE(processEventsUntil([&] { return idle(); }));
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(setup.isVisible());
+}
+
 TEST_F(ViewerConnection, EventsWithoutTheViewSettingChangeTheStatusButOpenNoPopUp)
 {
     {
