@@ -28,7 +28,10 @@ void CRV_PYLO_NetViewerDlg::CreateRemoteSetup()
 
 void CRV_PYLO_NetViewerDlg::RunRemoteSetup()
 {
-    if (!m_connection || !m_remoteDlg || m_remoteDlg->isVisible())
+    // The settings may be complete just before a Disconnect (or the recorder
+    // closing): a setup of a recorder on its way out does not open.
+    if (!m_connection || !m_remoteDlg || m_remoteDlg->isVisible() ||
+        !m_connection->state().connected() || m_connection->stopRequested())
         return;
     m_remoteDlg->exec();
 }

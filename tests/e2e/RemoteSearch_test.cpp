@@ -24,10 +24,12 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -433,8 +435,10 @@ TEST_F(RemoteSearchTest, DownloadWritesTheRangeIntoChannelFiles)
 }
 
 // The demonstration's recorder (scripts/demo): 16 channels, today and
-// yesterday recorded all day but for a gap hour per channel, a block per
-// recorded minute. The window finds today on opening, without a day chosen.
+// yesterday recorded all day but for a gap hour per channel. Here a block per
+// recorded minute, so that a download stays small; the demonstration's own
+// blocks of a second: DemoPlaybackTest. The window finds today on opening,
+// without a day chosen.
 class DemoRecorderSearchTest : public RemoteSearchTest {
 protected:
     void SetUp() override
@@ -442,27 +446,78 @@ protected:
         const QDate today = QDate::currentDate();
         startRecorder([&](sim::RecorderConfig& config) {
             config.channels = 16;
-            config.search.blockSeconds = 60;
+            if (blocksOfOneSecond)
+                config.stream.framesPerBlock = 25;
+            else
+                config.search.blockSeconds = 60;
             for (const QDate& day : {today, today.addDays(-1)})
                 config.search.calendar[{day.year(), day.month(), day.day()}] =
                     sim::demoDayMap(16);
         });
         makeSearchWindow();
     }
+
+    // Remote Search, until today's recordings show.
+    RemoteSearchDlg* openTodaysSearch()
+    {
+        connectWith(0);
+        QTest::mouseClick(window->Button(dvr::control::kRemoteSearch), Qt::LeftButton);
+        RemoteSearchDlg* dialog = nullptr;
+        const bool open = processEventsUntil(
+            [&] {
+                dialog = window->RemoteSearch();
+                return dialog && dialog->isVisible() && dialog->Session().channelCount() == 16 &&
+                       dialog->Model().hourCellColor(1, 1) != 0;
+            },
+            30s);
+        EXPECT_TRUE(open);
+        return open ? dialog : nullptr;
+    }
+
+    bool blocksOfOneSecond = false;
 };
+
+// As scripts/demo runs it: a playback block holds a second (25 frames) and the
+// recorded time advances by what the blocks hold.
+class DemoPlaybackTest : public DemoRecorderSearchTest {
+protected:
+    DemoPlaybackTest() { blocksOfOneSecond = true; }
+};
+
+TEST_F(DemoPlaybackTest, PlaysAtTheSpeedItWasRecorded)
+{
+    RemoteSearchDlg* dialog = openTodaysSearch();
+    ASSERT_TRUE(dialog);
+    selectRange(dialog, 1, 0, 5, 7);
+    const size_t mark = recorder->receivedCount();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::mouseClick(dialog->Button(search::kPlay), Qt::LeftButton);
+    ASSERT_TRUE(recorder->waitForCommand(sim::CMD_PLAYBACK_START, 10s, mark));
+    // The recorded time the window has received runs no further ahead of the
+    // time since PLAY than the blocks in hand (the first one, never shown, and
+    // the one playing); a slow machine only lets it fall behind.
+    const int start = 5 * 60;
+    int64_t ahead = 0;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const int seconds = dialog->Session().streamSecondsOfDay();
+            if (seconds >= start)
+                ahead = std::max<int64_t>(ahead, (seconds - start) - wall.elapsed() / 1000);
+            return seconds >= start + 4;
+        },
+        60s))
+        << dialog->Session().streamSecondsOfDay();
+    EXPECT_LE(ahead, 2);
+    EXPECT_GT(dominantChannelColour(dialog->Pane(1)->GrabPresented()), 0);
+    QTest::mouseClick(dialog->Button(search::kStop), Qt::LeftButton);
+    ASSERT_TRUE(recorder->waitForCommand(sim::CMD_PLAYBACK_STOP, 5s, mark));
+}
 
 TEST_F(DemoRecorderSearchTest, TodayIsFoundOnOpeningAndPlaysAndDownloads)
 {
-    connectWith(0);
-    QTest::mouseClick(window->Button(dvr::control::kRemoteSearch), Qt::LeftButton);
-    RemoteSearchDlg* dialog = nullptr;
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            dialog = window->RemoteSearch();
-            return dialog && dialog->isVisible() && dialog->Session().channelCount() == 16 &&
-                   dialog->Model().hourCellColor(1, 1) != 0;
-        },
-        30s));
+    RemoteSearchDlg* dialog = openTodaysSearch();
+    ASSERT_TRUE(dialog);
     const sim::Bytes day = sim::demoDayMap(16);
     for (int channel = 1; channel <= 16; ++channel)
         for (int hour = 0; hour < 24; ++hour) {

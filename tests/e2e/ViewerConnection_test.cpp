@@ -178,16 +178,24 @@ TEST_F(ViewerConnection, RightsMessagesOfRemoteSetupAndRemoteSearch)
     // The administrator has every right (Remote Search then hands the
     // recorder to the search window: tests/e2e/RemoteSearch_test.cpp); while
     // recording, Remote Search says so.
+    // REMOTE SETUP opens the setup dialog (modal) once the recorder has
+    // reported every setting; it is closed as soon as it opens, before the
+    // test goes on.
     env.clearMessages();
     connectWith(0);
-    // The settings come and the remote setup opens (modal): close it at once.
     dvr::setup::RemoteDlg& setup = window->RemoteSetup();
     bool setupOpened = false;
-    QObject::connect(&setup, &dvr::setup::RemoteDlg::opened, &setup,
-                     [&] { setupOpened = true; setup.OnCloseButton(); }, Qt::QueuedConnection);
+    const auto closeSetup = QObject::connect(
+        &setup, &dvr::setup::RemoteDlg::opened, &setup,
+        [&] {
+            setupOpened = true;
+            setup.done(QDialog::Rejected);
+        },
+        Qt::QueuedConnection);
     QTest::mouseClick(window->Button(control::kRemoteSetup), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return setupOpened && !setup.isVisible(); }));
     EXPECT_TRUE(env.messages().isEmpty());
+    EXPECT_TRUE(processEventsUntil([&] { return setupOpened && !setup.isVisible(); }, 60s));
+    QObject::disconnect(closeSetup);
     QTest::mouseClick(window->CheckBox(control::kRecordBox), Qt::LeftButton, {}, QPoint(36, 40));
     ASSERT_TRUE(window->Live()->recording());
     EXPECT_EQ(window->StatusText(), "Recording !!!");
@@ -257,6 +265,33 @@ TEST_F(ViewerConnection, EventsReachStatusAndLogAndThePollingTailSeesTheSetupCom
     ASSERT_EQ(window->Connection()->RequestAllSettings(), dvr::SetupRequestResult::Sent);
     ASSERT_TRUE(processEventsUntil([&] { return due.size() == 2 && !setup.isVisible(); }));
     EXPECT_EQ(due, (QStringList{"setup", "opened"}));
+}
+
+TEST_F(ViewerConnection, SetupCompleteJustBeforeADisconnectOpensNoSetup)
+{
+    startRecorder();
+    makeWindow();
+    connectWith(0);
+    dvr::setup::RemoteDlg& setup = window->RemoteSetup();
+    bool opened = false;
+    QObject::connect(&setup, &dvr::setup::RemoteDlg::opened, &setup,
+                     [&] {
+                         opened = true;
+                         setup.done(QDialog::Rejected);
+                     },
+                     Qt::QueuedConnection);
+    // The dialog's own (queued) opening is already on its way when the
+    // Disconnect comes.
+    bool due = false;
+    QObject::connect(window.get(), &CRV_PYLO_NetViewerDlg::remoteSetupDue, window.get(), [&] {
+        due = true;
+        window->Disconnect();
+    });
+    ASSERT_EQ(window->Connection()->RequestAllSettings(), dvr::SetupRequestResult::Sent);
+    ASSERT_TRUE(processEventsUntil([&] { return due; }, 30s));
+    EXPECT_TRUE(processEventsUntil([&] { return idle(); }));
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(setup.isVisible());
 }
 
 TEST_F(ViewerConnection, EventsWithoutTheViewSettingChangeTheStatusButOpenNoPopUp)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -48,6 +49,29 @@ std::optional<uint32_t> firstSecondsOfBlock(RawClient& stream)
         return std::nullopt;
     return wordAt(block, 30 + 12);
 }
+
+// A started recorder with a logged-in control connection and channel 1's
+// stream connected.
+struct OneChannel {
+    explicit OneChannel(const RecorderConfig& config) : sim(config) {}
+
+    testing::AssertionResult open()
+    {
+        if (!sim.start())
+            return testing::AssertionFailure() << "the recorder did not start";
+        control.emplace(sim.controlPort());
+        if (!control->login())
+            return testing::AssertionFailure() << "no login";
+        stream.emplace(static_cast<uint16_t>(sim.basePort() + 1));
+        if (!sim.streamLog().waitForConnections(1, 1, 5s))
+            return testing::AssertionFailure() << "the stream did not connect";
+        return testing::AssertionSuccess();
+    }
+
+    RecorderSim sim;
+    std::optional<RawClient> control;
+    std::optional<RawClient> stream;
+};
 
 } // namespace
 
@@ -114,6 +138,25 @@ TEST(SimSearch, DownloadSendsBlocksFromTheStartToTheEndThenPlaybackEnd)
     // The live side saw none of it.
     EXPECT_EQ(sim.streamLog().tokens(1), 0u);
     EXPECT_EQ(sim.streamLog().blocksSent(1), 0u);
+}
+
+TEST(SimSearch, WithoutBlockSecondsPlaybackAdvancesByWhatTheBlocksHold)
+{
+    // As the demonstration plays: blocks of 25 frames at 25 a second, each a
+    // second of recorded time after the one before.
+    RecorderConfig config;
+    config.stream.framesPerBlock = 25;
+    config.stream.rateDivisor = 0;
+    OneChannel recorder(config);
+    ASSERT_TRUE(recorder.open());
+
+    ASSERT_TRUE(recorder.control->send(
+        frame(kPlaybackStart, words({0xFFFF, 2012, 3, 5, 10, 20, 0}))));
+    ASSERT_TRUE(recorder.sim.waitForCommand(kPlaybackStart, 5s));
+    for (uint32_t k = 0; k < 3; ++k) {
+        ASSERT_TRUE(recorder.stream->send(kPlaybackToken));
+        EXPECT_EQ(firstSecondsOfBlock(*recorder.stream), kExampleStart + k) << "block " << k;
+    }
 }
 
 TEST(SimSearch, RefusedStartAndStopAnswerNoBlocks)
