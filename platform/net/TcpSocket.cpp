@@ -153,6 +153,21 @@ NetResult TcpSocket::receiveSome(std::span<uint8_t> buffer, size_t& received)
     }
 }
 
+bool TcpSocket::peerClosed() const
+{
+    const int fd = m_fd.get();
+    if (fd < 0)
+        return true;
+    uint8_t byte = 0;
+    for (;;) {
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got >= 0)
+            return got == 0;
+        if (errno != EINTR)
+            return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+}
+
 NetResult TcpSocket::setReceiveTimeout(std::chrono::milliseconds timeout)
 {
     const int fd = m_fd.get();

@@ -50,6 +50,10 @@ public:
     NetResult receiveExact(std::span<uint8_t> buffer);
     // Receives what is there, at least one byte (blocking until then).
     NetResult receiveSome(std::span<uint8_t> buffer, size_t& received);
+    // Whether the peer's end of the connection (or a reset) is the next thing
+    // to read, without waiting and without taking a byte: safe beside a thread
+    // that is blocked receiving on the same socket.
+    bool peerClosed() const;
 
     // Time limit of every later receive call; zero or kNoTimeout = none.
     NetResult setReceiveTimeout(std::chrono::milliseconds timeout);

@@ -142,6 +142,35 @@ TEST(TcpSocket, PeerCloseEndsReceiveExact)
     EXPECT_EQ(received, 0u);
 }
 
+TEST(TcpSocket, PeerClosedSeesOnlyACloseThatIsNextToRead)
+{
+    TcpPair pair = connectedPair();
+    ASSERT_TRUE(pair.client && pair.server);
+    const auto closeArrives = [&] {
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (!pair.client->peerClosed()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+    EXPECT_FALSE(pair.client->peerClosed()); // nothing sent yet
+    const std::vector<uint8_t> part = {1, 2, 3};
+    ASSERT_EQ(pair.server->sendAll(part), NetResult::ok);
+    pair.server->close();
+    // The bytes in front of the close are still to be read: not yet.
+    std::vector<uint8_t> first(1);
+    ASSERT_EQ(pair.client->receiveExact(first), NetResult::ok);
+    EXPECT_FALSE(pair.client->peerClosed());
+    std::vector<uint8_t> rest(2);
+    ASSERT_EQ(pair.client->receiveExact(rest), NetResult::ok);
+    EXPECT_TRUE(closeArrives());
+    EXPECT_TRUE(pair.client->peerClosed()); // peeking takes nothing
+    std::vector<uint8_t> buffer(1);
+    EXPECT_EQ(pair.client->receiveExact(buffer), NetResult::closed);
+}
+
 TEST(TcpSocket, ShutdownWakesABlockedReceiver)
 {
     TcpPair pair = connectedPair();

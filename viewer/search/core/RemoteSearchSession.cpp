@@ -108,6 +108,7 @@ struct RemoteSearchSession::Impl {
     // channels that did not get to the end are named once.
     // False when no download was on.
     bool endDownload(bool reachedEnd);
+    bool streamClosed(int channel) const; // its stream's close is the next thing to read
     // Blocks arriving from now on are played, not written.
     void clearDownloadMark();
     bool afterEnd();
@@ -563,11 +564,13 @@ bool RemoteSearchSession::Impl::endDownload(bool reachedEnd)
     if (!m_downloadOn.exchange(false))
         return false;
     // Without the recorder's end reply no channel got to the end; with it,
-    // every channel whose stream still runs did.
+    // every channel whose stream still runs did. A stream the recorder closed
+    // before its end reply may not have been read to its end yet: its socket
+    // then holds the close, with nothing before it.
     std::vector<int> incomplete;
     for (int c = 1; c <= m_channelCount; ++c) {
         const auto i = static_cast<size_t>(c);
-        if (!m_hidden[i] && (!reachedEnd || !m_streamRunning[i]))
+        if (!m_hidden[i] && (!reachedEnd || !m_streamRunning[i] || streamClosed(c)))
             incomplete.push_back(c);
     }
     if (!incomplete.empty()) {
@@ -576,6 +579,13 @@ bool RemoteSearchSession::Impl::endDownload(bool reachedEnd)
             m_setup.listener->downloadIncomplete(incomplete);
     }
     return true;
+}
+
+bool RemoteSearchSession::Impl::streamClosed(int channel) const
+{
+    std::lock_guard lock(m_slotMutex);
+    const auto& stream = m_sockets[static_cast<size_t>(channel)];
+    return !stream || stream->peerClosed();
 }
 
 bool RemoteSearchSession::Impl::afterEnd()
