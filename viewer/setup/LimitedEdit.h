@@ -22,8 +22,6 @@ public:
     // The bytes shown now.
     std::string Bytes() const;
 
-    int TypingLimit() const { return m_typingLimit; }
-
 private:
     void fitLimit(qsizetype length);
 
