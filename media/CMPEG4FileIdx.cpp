@@ -75,8 +75,19 @@ uint64_t scanStart(const uint8_t* head, std::size_t available)
 // a frame header can state, the reserved word 0.
 bool entryShaped(const FrameIndexEntry& e)
 {
-    return (e.flags & ~FrameIndexEntry::KEY_FRAME_FLAG) == 0 && e.length <= 0xFFFFF &&
+    return (e.flags & ~FrameIndexEntry::KEY_FRAME_FLAG) == 0 && e.length <= RecordedFrameHeader::PAYLOAD_LENGTH_MASK &&
            e.reserved == 0;
+}
+
+// Whether the byte at `at` is the zero byte that stands between the data and
+// the index (nullopt when the file cannot be read).
+std::optional<bool> zeroGapAt(const FileHandle& file, uint64_t at)
+{
+    uint8_t gap = 1;
+    const auto got = file.readAt(&gap, 1, at);
+    if (!got)
+        return std::nullopt;
+    return *got == 1 && gap == 0;
 }
 
 // Whether the `count` records from `at` are all entry-shaped. A long table is
@@ -156,11 +167,10 @@ std::optional<uint64_t> dataEndOf(const FileHandle& file, uint64_t length)
         return length;
 
     if (trailer.indexedFileLength() == length) {
-        uint8_t gap = 1;
-        const auto gapRead = file.readAt(&gap, 1, trailer.dataLength);
-        if (!gapRead)
+        const std::optional<bool> gap = zeroGapAt(file, trailer.dataLength);
+        if (!gap)
             return std::nullopt;
-        if (*gapRead == 1 && gap == 0) {
+        if (*gap) {
             const std::optional<bool> shaped =
                 entriesShapedAt(file, trailer.entriesOffset(), trailer.count);
             if (!shaped)
@@ -174,11 +184,10 @@ std::optional<uint64_t> dataEndOf(const FileHandle& file, uint64_t length)
         return std::nullopt;
     if (*entries == trailerAt || *entries == 0)
         return *entries;
-    uint8_t gap = 1;
-    const auto gapRead = file.readAt(&gap, 1, *entries - FrameIndexTrailer::GAP);
-    if (!gapRead)
+    const std::optional<bool> gap = zeroGapAt(file, *entries - FrameIndexTrailer::GAP);
+    if (!gap)
         return std::nullopt;
-    return *gapRead == 1 && gap == 0 ? *entries - FrameIndexTrailer::GAP : *entries;
+    return *gap ? *entries - FrameIndexTrailer::GAP : *entries;
 }
 
 // A whole frame found by the file scan.

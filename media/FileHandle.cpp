@@ -30,7 +30,7 @@ FileHandle FileHandle::openExisting(const std::filesystem::path& path, int acces
 {
     // Non-blocking, so that a named pipe of a recording's name does not stop the
     // caller until some writer turns up; anything but a regular file is refused.
-    FileHandle file(::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC));
+    FileHandle file(::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC, 0666));
     struct stat st {};
     if (!file.isOpen() || ::fstat(file.m_fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {};
@@ -55,13 +55,8 @@ FileHandle FileHandle::createTruncated(const std::filesystem::path& path)
     // As openExisting: a named pipe or device of that name is refused at once
     // (a pipe without reader fails the non-blocking open), and only a regular
     // file is emptied.
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
-    struct stat st {};
-    if (!file.isOpen() || ::fstat(file.m_fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::ftruncate(file.m_fd, 0) != 0)
-        return {};
-    const int flags = ::fcntl(file.m_fd, F_GETFL);
-    if (flags < 0 || ::fcntl(file.m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    FileHandle file = openExisting(path, O_WRONLY | O_CREAT);
+    if (!file.isOpen() || ::ftruncate(file.m_fd, 0) != 0)
         return {};
     return file;
 }

@@ -115,11 +115,8 @@ StreamEnd LiveStream::StreamThread()
         if (m_socket.receiveExact(digits) != net::NetResult::ok)
             return StreamEnd::Closed;
         const int32_t length = parseStreamBlockLength(digits);
-        if (length <= 0) {
-            // No block: the next length follows (no request is sent for it).
-            std::this_thread::yield();
-            continue;
-        }
+        if (length <= 0)
+            continue; // no block: the next length follows (no request is sent for it)
         if (static_cast<size_t>(length) > buffer.size())
             return StreamEnd::BlockTooLong;
         const std::span<uint8_t> block(buffer.data(), static_cast<size_t>(length));

@@ -30,9 +30,11 @@ inline constexpr size_t kBlockLengthDigits = 8;
 inline constexpr size_t kMaxStreamBlockLength = 524288;
 
 // The length stated by the eight characters in front of a block, read as a
-// decimal number the way the recorder's own clients read it: leading blanks,
-// an optional sign, then digits up to the first other character; characters
+// decimal number: leading blanks, an optional sign, then digits up to the first other character; characters
 // that do not start a number read as 0. A length of 0 or less names no block.
+// A stream that has lost step is therefore not caught here: its bytes are read
+// eight at a time until they happen to read as a length, which the block
+// buffer's bound and the frame checks of the block then judge.
 int32_t parseStreamBlockLength(std::span<const uint8_t, kBlockLengthDigits> digits);
 
 enum class BlockFrames {
